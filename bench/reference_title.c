@@ -1,0 +1,8 @@
+/* The least a terminal program can do to start: clear the screen and write one line. The start-up
+   benchmark measures the calculator against it. */
+#include <unistd.h>
+
+int main(void) {
+  static const char screen[] = "\x1b[H\x1b[2JQUV's tuplet calculator for trackers\r\n";
+  return write(STDOUT_FILENO, screen, sizeof screen - 1) == (ssize_t)(sizeof screen - 1) ? 0 : 1;
+}
