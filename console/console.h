@@ -33,8 +33,9 @@ struct Console {
   bool started = false;                // first use done
 
   // Screen output.
-  platform::Rect window{};        // remembered window rectangle (right = buffer width - 1); all 0
-                                  // when the query failed, which means stream mode
+  bool stream_mode = false;       // standard output is not a screen: bytes go out as they are
+  platform::Rect window{};        // remembered window rectangle (right = buffer width - 1)
+  int area_top = 0;               // buffer row of the text area's top, taken with its height
   int area_height = 0;            // rows of the text area, fixed at first need; 0 until then
   bool pending_line_end = false;  // text wrapped off the bottom-right cell; the line end is owed
 

@@ -32,10 +32,12 @@ platform::Device& device(Console& console) {
 }
 
 // The window rectangle as the console keeps it: the window's rows, and the whole buffer width.
+// A screen that cannot be asked is no screen: from then on bytes go out as they are.
 void read_window(Console& console) {
   const auto info = device(console).screen_info();
   if (!info) {
     console.window = {};
+    console.stream_mode = true;
     return;
   }
   console.window = {0, info->window.top, info->size.column - 1, info->window.bottom};
@@ -49,9 +51,12 @@ void write_stream(Console& console, std::string_view bytes) {
   }
 }
 
-// The text area keeps the height the window had when it was first needed.
+// The text area keeps the place and the height the window had when it was first needed. It moves
+// only when scrolling takes it down the buffer; a window that moves to follow the cursor, or that
+// the terminal makes smaller or larger, leaves it where it is.
 int fixed_area_height(Console& console) {
   if (console.area_height == 0) {
+    console.area_top = console.window.top;
     console.area_height =
         in_stream_mode(console) ? fallback_rows : console.window.bottom - console.window.top + 1;
   }
@@ -65,13 +70,13 @@ struct AreaRows {
   int height() const { return bottom - top + 1; }
 };
 
-// The text area starts on the window's top row. When the buffer has become shorter than the area
-// (the terminal was made smaller), the rows it no longer has are left out, so that text lands and
-// scrolls inside the buffer.
+// The text area's rows, kept inside a buffer of `buffer_rows` (a failed query assumes a smaller
+// one than the real buffer).
 AreaRows area_rows(Console& console, int buffer_rows) {
+  const int height = fixed_area_height(console);
   const int last_row = std::max(buffer_rows - 1, 0);
-  const int top = std::clamp(console.window.top, 0, last_row);
-  const int bottom = std::clamp(console.window.top + fixed_area_height(console) - 1, top, last_row);
+  const int top = std::clamp(console.area_top, 0, last_row);
+  const int bottom = std::clamp(console.area_top + height - 1, top, last_row);
   return {top, bottom};
 }
 
@@ -117,7 +122,7 @@ struct ScreenWrite {
 ScreenWrite begin_write(Console& console) {
   const platform::ScreenInfo screen = query_screen(console);
   const AreaRows area = area_rows(console, screen.size.row);
-  const int window_height = console.window.bottom - console.window.top + 1;
+  const int window_height = screen.window.bottom - screen.window.top + 1;
   return ScreenWrite{.console = console,
                      .device = device(console),
                      .buffer = screen.size,
@@ -272,7 +277,7 @@ void start_console(Console& console) {
 }
 
 bool in_stream_mode(const Console& console) {
-  return console.window.left == console.window.right || console.window.top == console.window.bottom;
+  return console.stream_mode;
 }
 
 void clear_screen(Console& console) {
@@ -300,7 +305,10 @@ void write_raw(Console& console, std::string_view bytes, bool force) {
     process_byte(write, byte);
   store_run(write);
   write.device.set_cursor_position(end_of_write(write));
-  if (write.area_moved) show_area(write);
+  if (write.area_moved) {
+    console.area_top = write.area.top;
+    show_area(write);
+  }
   read_window(console);
 }
 
@@ -313,10 +321,9 @@ TextCell cursor_position(Console& console) {
   start_console(console);
   if (in_stream_mode(console)) return {};
   const platform::ScreenInfo screen = query_screen(console);
-  if (console.pending_line_end) {
-    return {screen.size.column, area_rows(console, screen.size.row).height()};
-  }
-  return {screen.cursor.column + 1, screen.cursor.row + 1 - console.window.top};
+  const AreaRows area = area_rows(console, screen.size.row);
+  if (console.pending_line_end) return {screen.size.column, area.height()};
+  return {screen.cursor.column + 1, screen.cursor.row + 1 - area.top};
 }
 
 CursorMove set_cursor(Console& console, int row, int column, int visibility) {
@@ -334,14 +341,16 @@ CursorMove set_cursor(Console& console, int row, int column, int visibility) {
   if (in_stream_mode(console)) return move;
   move.was_visible = device(console).cursor_visible().value_or(false);
   if (visibility != keep_visibility) device(console).set_cursor_visible(visibility != hide_cursor);
-  device(console).set_cursor_position({column - 1, console.window.top + row - 1});
+  device(console).set_cursor_position({column - 1, console.area_top + row - 1});
   return move;
 }
 
+// The rows are the text area's: the rows the line editor lays text out in and scrolls at the foot
+// of, whatever the window's height is now.
 ScreenSize screen_size(Console& console) {
   start_console(console);
   if (in_stream_mode(console)) return {fallback_columns, fallback_rows};
-  return {console.window.right + 1, console.window.bottom - console.window.top + 1};
+  return {console.window.right + 1, fixed_area_height(console)};
 }
 
 void beep(Console& console) {

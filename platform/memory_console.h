@@ -1,7 +1,6 @@
-// A platform console held entirely in memory: a screen buffer of cells of any size, a window onto
-// it, a cursor, the current attribute, a scripted keyboard and scripted standard streams. Tests run
-// the console layer on it and read back what it holds; the terminal keeps one as its model of the
-// screen.
+// The platform console held in memory, for the tests: a screen buffer of any size, with a scripted
+// keyboard and scripted standard streams, and switches that make its calls fail. Tests run the
+// console layer on it and read back what it holds.
 #pragma once
 
 #include <deque>
@@ -10,14 +9,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/screen_buffer.h"
 
 namespace platform {
-
-struct Cell {
-  unsigned char byte = ' ';
-  Attribute attribute = default_attribute;
-  friend bool operator==(const Cell&, const Cell&) = default;
-};
 
 class MemoryConsole final : public Device {
  public:
@@ -30,13 +24,14 @@ class MemoryConsole final : public Device {
   static MemoryConsole stream_only();
 
   // --- Reading back.
-  Coord size() const { return size_; }
-  Rect window() const { return window_; }
-  Coord cursor() const { return cursor_; }
-  bool cursor_shown() const { return cursor_visible_; }
-  const Cell& cell(Coord at) const;
+  const ScreenBuffer& buffer() const { return buffer_; }
+  Coord size() const { return buffer_.size; }
+  Rect window() const { return buffer_.window; }
+  Coord cursor() const { return buffer_.cursor; }
+  bool cursor_shown() const { return buffer_.cursor_visible; }
+  const Cell& cell(Coord at) const { return cell_at(buffer_, at); }
   // The bytes of one buffer row, trailing blanks included.
-  std::string row_text(int row) const;
+  std::string row_text(int row) const { return platform::row_text(buffer_, row); }
   int beeps() const { return beeps_; }
   // Bytes written to standard output as a stream.
   const std::string& stream_output() const { return stream_output_; }
@@ -44,10 +39,10 @@ class MemoryConsole final : public Device {
   int stream_reads() const { return stream_reads_; }
 
   // --- Arranging.
-  void set_attribute(Attribute attribute) { attribute_ = attribute; }
-  // A new buffer size; cells keep their place where they still fit, new cells are blank, the window
-  // becomes the whole buffer and the cursor is kept inside it.
-  void resize(Coord size);
+  void set_attribute(Attribute attribute) { buffer_.attribute = attribute; }
+  // The screen is shown in a view of `size` cells, as when the terminal is resized: the buffer
+  // stays as it is and the window takes the new size (no more than the buffer has).
+  void resize_view(Coord size) { fit_window(buffer_, size); }
   // Make screen_info() fail (as when standard output stops being a screen).
   void fail_screen_info(bool fail) { screen_info_fails_ = fail; }
   // Make write_cells() fail.
@@ -83,16 +78,9 @@ class MemoryConsole final : public Device {
 
  private:
   MemoryConsole() = default;
-  bool inside(Coord at) const;
-  Cell& at(Coord cell);
 
   bool is_screen_ = true;
-  Coord size_{};
-  Rect window_{};
-  std::vector<Cell> cells_;  // row after row
-  Coord cursor_{};
-  bool cursor_visible_ = true;
-  Attribute attribute_ = default_attribute;
+  ScreenBuffer buffer_;
   int beeps_ = 0;
   bool screen_info_fails_ = false;
   bool cell_writes_fail_ = false;

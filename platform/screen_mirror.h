@@ -1,6 +1,11 @@
-// What the terminal shows, as far as the program knows, and the bytes that bring it to show what a
-// model screen buffer holds: only the cells that differ, the cursor's place and its visibility.
+// What the terminal shows, as far as the program knows, and the bytes that bring it to show the
+// window of a screen buffer: only the cells that differ, the cursor's place and its visibility.
 // Nothing here does I/O; the bytes are appended to a string that the caller sends.
+//
+// The terminal shows the window's cells from its top-left corner; where the terminal is larger
+// than the window, the rest shows blank. Text that wraps at the buffer's right edge reaches the
+// terminal through its own autowrap whenever the terminal's right edge is that edge, so that the
+// terminal knows the row goes on (and copies it whole).
 #pragma once
 
 #include <array>
@@ -8,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_console.h"
 #include "platform/platform.h"
+#include "platform/screen_buffer.h"
 
 namespace platform {
 
@@ -34,50 +39,54 @@ struct TerminalCursor {
   bool known = false;
   Coord at;
   // A character went into the last column of the row: the cursor shows in that column, but the
-  // next character would go to the next row (and at the bottom scroll the screen), and relative
-  // moves from here differ between terminals. Only an absolute move or CR is safe.
+  // next character goes to the start of the next row. Terminals differ in what a relative move
+  // does from here, so the cursor leaves it only by that next character or by an absolute move.
   bool wrap_pending = false;
 };
 
 struct TerminalView {
-  Coord size;
-  bool cells_known = false;          // false before the first paint and after a resize or a failure
+  Coord size;                        // the terminal's columns and rows
   std::vector<unsigned char> cells;  // GlyphSet::shown_as of what each cell shows, row after row
+  std::vector<char> row_known;       // whether the cells of each row are known
+  // Nothing the terminal shows is the program's yet: the first paint blanks it all at once.
+  bool fresh = false;
+  Rect window;  // the buffer's window when the view was last brought to it
   TerminalCursor cursor;
   std::optional<bool> cursor_shown;  // none while unknown
+  // The rows are shifted up by one here, but the terminal has not scrolled yet: its cursor waits to
+  // wrap off the bottom-right cell, and the next character (or a line feed) scrolls it. The cursor
+  // above stands one row up, where that shift puts it.
+  bool scroll_owed = false;
 };
 
-// Rows of the model that may differ from the view, inclusive. Empty when `first` > `last`.
+// Rows of the buffer that may differ from the view, inclusive. Empty when `first` > `last`.
 struct RowSpan {
   int first = 0;
   int last = -1;
 };
 
-// Rows `top` to `bottom` of a screen buffer, moved up by `rows` rows.
-struct RowShift {
-  int top = 0;
-  int bottom = 0;
-  int rows = 0;
-  friend bool operator==(const RowShift&, const RowShift&) = default;
-};
+// A terminal of `size` showing what it showed before the program started: the first paint blanks
+// it all.
+void start_view(TerminalView& view, Coord size);
+// A terminal of `size` whose contents and cursor are unknown (after a resize or a failed write):
+// the next paint writes every row over in place.
+void lose_view(TerminalView& view, Coord size);
 
-// Forgets everything the terminal shows: the next bring_view_to() repaints it all.
-void forget_view(TerminalView& view, Coord size);
+// Appends the bytes that make the terminal show the cells of `model`'s window in the `changed`
+// buffer rows (all rows when the window has moved or rows are unknown). The cursor is hidden first
+// when the drawing would show it jumping about. The cursor is not placed.
+void draw_cells(TerminalView& view, const ScreenBuffer& model, const GlyphSet& glyphs,
+                RowSpan changed, std::string& out);
 
-// Appends the bytes that make the terminal show `model`: the cells of the `changed` rows that
-// differ from the view (every row when the view is not known), then the cursor and its visibility.
-// The cursor is placed only while it is shown. The view then matches the model.
-void bring_view_to(TerminalView& view, const MemoryConsole& model, const GlyphSet& glyphs,
+// draw_cells(), then the cursor on its cell and its visibility as the model has them.
+void bring_view_to(TerminalView& view, const ScreenBuffer& model, const GlyphSet& glyphs,
                    RowSpan changed, std::string& out);
 
-// What MemoryConsole::scroll_cells(source, destination, ...) does to a buffer of `size`, when it
-// moves full-width rows straight up: the rows from the block's new top to its bottom move up, the
-// rows it leaves are filled. None for any other move.
-std::optional<RowShift> upward_row_shift(Rect source, Coord destination, Coord size);
-
-// The terminal scrolls `shift` by line feeds on its last row. When the shift is the whole screen,
-// the rows that leave the top go into the terminal's scroll-back; otherwise a scroll region limits
-// it. The freed rows show blank. Requires a known view.
-void shift_view_up(TerminalView& view, RowShift shift, std::string& out);
+// The buffer rows of `shift` have moved up in `model` (already done there). Appends the bytes that
+// scroll the terminal rows showing them, where that is cheaper than drawing them again, and shifts
+// the view to match; the rows left to draw are the shift's rows. Requires the view to show the
+// model as it was before the shift.
+void shift_view_up(TerminalView& view, const ScreenBuffer& model, const GlyphSet& glyphs,
+                   RowShift shift, std::string& out);
 
 }  // namespace platform

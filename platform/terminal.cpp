@@ -24,28 +24,38 @@ namespace {
 
 // --- Putting the terminal back.
 //
-// The one piece of state outside the console record: what the exit and signal handlers need to put
-// the terminal back. A signal handler can reach nothing else, so it is file-static. start() writes
+// The one piece of state outside the console record: what the exit and signal handlers share with
+// the terminal. A signal handler can reach nothing else, so it is file-static. start() writes
 // it before the terminal is changed; restore_terminal() reads it.
 struct Restoration {
-  termios keyboard_settings{};                  // the terminal's own, as start() found them
-  volatile std::sig_atomic_t keyboard_set = 0;  // they have been changed
-  volatile std::sig_atomic_t screen = 0;        // standard output is a terminal
+  termios keyboard_settings{};                       // the terminal's own, as start() found them
+  volatile std::sig_atomic_t keyboard_set = 0;       // they have been changed
+  volatile std::sig_atomic_t cursor_maybe_hidden = 0;  // a hide may be the last the terminal got
+  Terminal* showing = nullptr;  // the terminal whose screen goes out at exit (not at a signal)
+  // The terminal has been resized since the screen was last checked. A size that changed and
+  // changed back is still a resize: the terminal may have cut or moved what it showed.
+  volatile std::sig_atomic_t resized = 0;
 };
 Restoration restoration;
 
-// Async-signal-safe: only tcsetattr() and write().
+// Async-signal-safe, and never blocks: a terminal that reads nothing (a stalled link, a paused
+// pane) must not keep the process from ending. The settings come first; the cursor is shown only
+// when the terminal takes the bytes at once.
 void restore_terminal() {
   if (restoration.keyboard_set != 0)
     ::tcsetattr(STDIN_FILENO, TCSANOW, &restoration.keyboard_settings);
-  if (restoration.screen != 0) {
-    // Whatever the cursor was left as, a shell prompt wants it seen.
-    [[maybe_unused]] const ssize_t written =
-        ::write(STDOUT_FILENO, vt::show_cursor_bytes, sizeof vt::show_cursor_bytes - 1);
+  if (restoration.cursor_maybe_hidden != 0) {
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0) {
+      [[maybe_unused]] const ssize_t written =
+          ::write(STDOUT_FILENO, vt::show_cursor_bytes, sizeof vt::show_cursor_bytes - 1);
+    }
   }
 }
 
+// At exit the screen is finished first: what the program wrote last is still to go out.
 void restore_at_exit() {
+  if (restoration.showing != nullptr) restoration.showing->present();
   restore_terminal();
 }
 
@@ -74,10 +84,11 @@ void end_by_signals() {
   }
 }
 
-// SIGWINCH only has to interrupt the wait for keys, so that a resize is repainted while the
-// program idles. It is blocked at all other times, so none slips in between a look at the window
-// size and the wait.
-void wake_on_resize(int) {}
+// SIGWINCH interrupts the wait for keys, so that a resize is repainted while the program idles. It
+// is blocked at all other times, so none slips in between a look at the window size and the wait.
+void wake_on_resize(int) {
+  restoration.resized = 1;
+}
 
 void catch_resizes() {
   struct sigaction action {};
@@ -124,7 +135,7 @@ constexpr Coord fallback_size{80, 24};
 // Beyond this the model would cost more memory than any real screen needs.
 constexpr Coord largest_size{2048, 1024};
 
-Coord window_size() {
+Coord terminal_size() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
     return fallback_size;
@@ -175,9 +186,11 @@ RowSpan rows_of(Coord start, int count, int width) {
 
 Terminal::~Terminal() {
   if (!started_) return;
+  present();
   restore_terminal();
   restoration.keyboard_set = 0;
-  restoration.screen = 0;
+  restoration.cursor_maybe_hidden = 0;
+  restoration.showing = nullptr;
 }
 
 void Terminal::start() {
@@ -187,10 +200,10 @@ void Terminal::start() {
   const bool keyboard = ::isatty(STDIN_FILENO) == 1;
   if (screen) {
     glyphs_ = make_glyph_set(locale_is_utf8(), fits_one_cell);
-    const Coord size = window_size();
-    model_.emplace(size);
-    forget_view(view_, size);
-    restoration.screen = 1;
+    const Coord size = terminal_size();
+    model_ = make_screen_buffer(size);
+    start_view(view_, size);
+    restoration.showing = this;
     catch_resizes();
   }
   if (screen || keyboard) {
@@ -214,111 +227,100 @@ bool Terminal::start_keyboard() {
   return true;
 }
 
-bool Terminal::follow_window_size() {
+bool Terminal::follow_terminal_size() {
   if (!model_) return false;
-  const Coord size = window_size();
-  if (size != model_->size()) {
-    model_->resize(size);
-    forget_view(view_, size);
+  const Coord size = terminal_size();
+  if (size != view_.size || restoration.resized != 0) {
+    restoration.resized = 0;
+    // The buffer stays; only the window changes. Bytes worked out for the old size are of no use:
+    // every row is written over in place.
+    fit_window(*model_, size);
+    lose_view(view_, size);
+    pending_.clear();
   }
   return true;
 }
 
-void Terminal::catch_up_with_window() {
-  if (follow_window_size() && !view_.cells_known) show({});
+void Terminal::mark_changed(RowSpan rows) {
+  if (rows.first > rows.last) return;
+  if (changed_.first > changed_.last) {
+    changed_ = rows;
+  } else {
+    changed_ = {std::min(changed_.first, rows.first), std::max(changed_.last, rows.last)};
+  }
 }
 
-void Terminal::show(RowSpan changed) {
-  std::string out;
-  bring_view_to(view_, *model_, glyphs_, changed, out);
-  // The terminal may show anything after a failed write: the next operation repaints it all.
-  if (!send_all(out)) forget_view(view_, model_->size());
+void Terminal::present() {
+  if (!follow_terminal_size()) return;
+  bring_view_to(view_, *model_, glyphs_, changed_, pending_);
+  changed_ = {};
+  restoration.cursor_maybe_hidden = view_.cursor_shown == false ? 1 : 0;
+  // The terminal may show anything after a failed write: the next update writes it all over.
+  if (!send_all(pending_)) lose_view(view_, view_.size);
+  pending_.clear();
 }
 
 std::optional<ScreenInfo> Terminal::screen_info() {
-  if (!follow_window_size()) return std::nullopt;
-  show({});
-  return model_->screen_info();
+  if (!follow_terminal_size()) return std::nullopt;
+  return platform::screen_info(*model_);
 }
 
 bool Terminal::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
-  if (!follow_window_size()) return false;
-  const bool written = model_->write_cells(at, bytes, attribute);
-  show({at.row, at.row});
-  return written;
+  if (!follow_terminal_size()) return false;
+  platform::write_cells(*model_, at, bytes, attribute);
+  mark_changed({at.row, at.row});
+  return true;
 }
 
 void Terminal::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {
-  if (!follow_window_size()) return;
-  model_->fill_cells(start, count, byte, attribute);
-  show(rows_of(start, count, model_->size().column));
+  if (!follow_terminal_size()) return;
+  platform::fill_cells(*model_, start, count, byte, attribute);
+  mark_changed(rows_of(start, count, model_->size.column));
 }
 
 void Terminal::scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                             Attribute fill_attribute) {
-  if (!follow_window_size()) return;
-  const Coord size = model_->size();
-  const std::optional<RowShift> shift = upward_row_shift(source, destination, size);
-  model_->scroll_cells(source, destination, fill_byte, fill_attribute);
-  const RowSpan all_rows{0, size.row - 1};
-  if (!shift || !view_.cells_known) {
-    show(all_rows);
-    return;
-  }
-  std::string out;
-  if (shift->top == 0 && shift->bottom == size.row - 1) {
-    // The whole screen moves up: line feeds on the bottom row, so that the rows leaving the top go
-    // into the terminal's scroll-back as any scrolling output would.
-    shift_view_up(view_, *shift, out);
-    bring_view_to(view_, *model_, glyphs_, all_rows, out);
+  if (!follow_terminal_size()) return;
+  // What is about to scroll away is drawn first, so that it reaches the terminal's scroll-back.
+  draw_cells(view_, *model_, glyphs_, changed_, pending_);
+  changed_ = {};
+  const std::optional<RowShift> shift =
+      platform::scroll_cells(*model_, source, destination, fill_byte, fill_attribute);
+  if (shift) {
+    shift_view_up(view_, *model_, glyphs_, *shift, pending_);
   } else {
-    // Part of the screen: a scroll region where that is shorter than redrawing what changed.
-    TerminalView scrolled = view_;
-    shift_view_up(scrolled, *shift, out);
-    bring_view_to(scrolled, *model_, glyphs_, all_rows, out);
-    std::string redrawn;
-    TerminalView redrawn_view = view_;
-    bring_view_to(redrawn_view, *model_, glyphs_, all_rows, redrawn);
-    if (redrawn.size() <= out.size()) {
-      out = std::move(redrawn);
-      view_ = std::move(redrawn_view);
-    } else {
-      view_ = std::move(scrolled);
-    }
+    mark_changed({0, model_->size.row - 1});
   }
-  if (!send_all(out)) forget_view(view_, size);
 }
 
 bool Terminal::set_cursor_position(Coord cell) {
-  if (!follow_window_size()) return false;
-  const bool moved = model_->set_cursor_position(cell);
-  show({});
-  return moved;
+  return follow_terminal_size() && platform::set_cursor_position(*model_, cell);
 }
 
 std::optional<bool> Terminal::cursor_visible() {
-  if (!follow_window_size()) return std::nullopt;
-  show({});
-  return model_->cursor_visible();
+  if (!follow_terminal_size()) return std::nullopt;
+  return model_->cursor_visible;
 }
 
 void Terminal::set_cursor_visible(bool visible) {
-  if (!follow_window_size()) return;
-  model_->set_cursor_visible(visible);
-  show({});
+  if (follow_terminal_size()) model_->cursor_visible = visible;
 }
 
 bool Terminal::set_window(Rect window) {
-  if (!follow_window_size()) return false;
-  show({});
-  // The terminal shows the whole buffer; no other window can be placed.
-  const Coord size = model_->size();
-  return window == Rect{0, 0, size.column - 1, size.row - 1};
+  if (!follow_terminal_size()) return false;
+  // The window is as large as the terminal allows; it can be moved, not resized, and it keeps the
+  // cursor on view.
+  const Rect current = model_->window;
+  const bool same_size = window.right - window.left == current.right - current.left &&
+                         window.bottom - window.top == current.bottom - current.top;
+  if (!same_size || !platform::set_window(*model_, window)) return false;
+  fit_window(*model_, view_.size);
+  return model_->window == window;
 }
 
 void Terminal::beep() {
   if (!model_) return;
-  model_->beep();
+  present();
   std::string out;
   vt::bell(out);
   send_all(out);
@@ -347,7 +349,6 @@ std::optional<int> Terminal::quiet_time_left() const {
 }
 
 int Terminal::read_keys(KeyCode* into, int room) {
-  catch_up_with_window();
   if (!keyboard_ || keyboard_gone_) return -1;
   if (room <= 0) return 0;
   pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -379,7 +380,7 @@ int Terminal::read_keys(KeyCode* into, int room) {
 }
 
 void Terminal::wait_for_keys(int timeout_ms) {
-  catch_up_with_window();
+  present();
   if (!keyboard_ || keyboard_gone_) return;
   int wait_ms = timeout_ms;
   if (const std::optional<int> quiet = quiet_time_left()) {
@@ -393,10 +394,11 @@ void Terminal::wait_for_keys(int timeout_ms) {
   const sigset_t mask = mask_waking_on_resize();
   // Sleeps in the kernel until a byte (or the end) comes, the time is up, or a resize signal.
   ::pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, wait_ms < 0 ? nullptr : &timeout, &mask);
-  catch_up_with_window();
+  present();  // a resize while waiting is repainted at once
 }
 
 long Terminal::read_stream(char* into, std::size_t room) {
+  present();  // the screen is finished before the program waits for more input
   for (;;) {
     const ssize_t count = ::read(STDIN_FILENO, into, room);
     if (count >= 0) return count;

@@ -1,10 +1,12 @@
 // The platform console on a POSIX system.
 //
-// When standard output is a terminal, the screen buffer is a MemoryConsole the size of the terminal
-// (all of it window, no rows below), and after every operation the terminal is brought to show what
-// that model holds, by the fewest bytes the program can work out, sent in one write. The terminal
-// keeps its own scroll-back: rows that scroll off the top of the buffer go there. When the terminal
-// changes size, the next operation finds the model resized and the terminal repainted from it.
+// When standard output is a terminal, the program's screen buffer is a model the size the terminal
+// had at start, and the terminal shows a window onto it. A resize changes only the window: the
+// buffer keeps every cell, so shrinking and growing back shows the same screen, and the window moves
+// to keep the cursor on view. The terminal is brought to show the window whenever the program is
+// about to wait (for a key, for input, at exit) and before rows scroll away, by the fewest bytes the
+// program can work out, in one write; rows that scroll off the top go into the terminal's own
+// scroll-back. Where the terminal is larger than the buffer, the rest of it stays blank.
 //
 // When standard output is not a terminal there is no screen buffer: bytes go out as they are.
 //
@@ -22,8 +24,8 @@
 #include <optional>
 
 #include "platform/key_decoder.h"
-#include "platform/memory_console.h"
 #include "platform/platform.h"
+#include "platform/screen_buffer.h"
 #include "platform/screen_mirror.h"
 
 namespace platform {
@@ -53,17 +55,19 @@ class Terminal final : public Device {
   void wait_for_keys(int timeout_ms) override;
   long read_stream(char* into, std::size_t room) override;
 
+  // Brings the terminal to show the model now, in one write.
+  void present();
+
   // The screen buffer the terminal is brought to show; none when standard output is not a terminal
   // (or before start()).
-  const MemoryConsole* model() const { return model_ ? &*model_ : nullptr; }
+  const ScreenBuffer* model() const { return model_ ? &*model_ : nullptr; }
 
  private:
-  // Resizes the model when the terminal's size has changed; true when standard output is a screen.
-  bool follow_window_size();
-  // Brings the terminal to show the model, in one write, after `changed` rows may have changed.
-  void show(RowSpan changed);
-  // Follows a resize that happened while no operation ran: the model is resized and repainted.
-  void catch_up_with_window();
+  // Follows a change of the terminal's size: the window takes the new size and every row is
+  // written over at the next update. False when standard output is not a screen.
+  bool follow_terminal_size();
+  // Buffer rows that the next update must look at.
+  void mark_changed(RowSpan rows);
   // Switches standard input to key-by-key reading; false when it cannot be.
   bool start_keyboard();
   // Milliseconds until an unfinished key (a lone Esc so far) must be finished; none when there is
@@ -71,9 +75,11 @@ class Terminal final : public Device {
   std::optional<int> quiet_time_left() const;
 
   bool started_ = false;
-  std::optional<MemoryConsole> model_;  // only while standard output is a terminal
+  std::optional<ScreenBuffer> model_;  // only while standard output is a terminal
   TerminalView view_;
   GlyphSet glyphs_;
+  RowSpan changed_;      // buffer rows changed since the terminal was last brought to the model
+  std::string pending_;  // bytes worked out and not sent yet
 
   bool keyboard_ = false;       // standard input is a terminal in key-by-key mode
   bool keyboard_gone_ = false;  // it has hung up or ended

@@ -211,29 +211,38 @@ TEST(Scrolling, WideBufferWrapsAtTheBufferWidthAndTheWindowKeepsItsWidth) {
   EXPECT_EQ(screen.device.window(), (Rect{0, 1, 4, 3}));
 }
 
-TEST(Scrolling, AfterTheWindowHeightChangesOnlyTheAreaShiftsAndTheWindowStays) {
+TEST(Scrolling, AfterTheWindowHeightChangesOnlyTheAreaShifts) {
   Screen screen({6, 6}, {0, 0, 5, 3});
   screen.put(4, "below");
   screen.device.set_window({0, 0, 5, 1});  // the user makes the window shorter
   for (const char* line : {"1", "2", "3", "4"})
     write_text(screen.console, line, true);
   EXPECT_EQ(screen.rows(), (Rows{"2", "3", "4", "", "below", ""}));
-  EXPECT_EQ(screen.device.window(), (Rect{0, 0, 5, 1}));
+  // The window the user made shorter follows the cursor down; the area stays.
+  EXPECT_EQ(screen.device.window(), (Rect{0, 2, 5, 3}));
   EXPECT_EQ(screen.device.cursor(), (Coord{0, 3}));
 }
 
-TEST(Scrolling, AfterTheBufferShrinksTextStaysInsideIt) {
+// A terminal made smaller shows less of the buffer; it cuts nothing, and the text area keeps its
+// place and its height.
+TEST(Scrolling, ASmallerViewKeepsTheBufferAndTheAreaAndFollowsTheCursor) {
   Screen screen({8, 6});
   write_text(screen.console, "1\r\n2\r\n3", false);
-  screen.device.resize({8, 4});  // the terminal is made smaller than the text area
+  screen.device.resize_view({8, 4});
+  EXPECT_EQ(screen.device.window(), (Rect{0, 0, 7, 3}));
 
   write_text(screen.console, "\r\n4\r\n5\r\n6", false);
-  EXPECT_EQ(screen.rows(), (Rows{"3", "4", "5", "6"}));
-  EXPECT_EQ(screen.device.cursor(), (Coord{1, 3}));
+  EXPECT_EQ(screen.rows(), (Rows{"1", "2", "3", "4", "5", "6"}));
+  EXPECT_EQ(screen.device.window(), (Rect{0, 2, 7, 5}));
+  EXPECT_EQ(cursor_position(screen.console), (TextCell{2, 6}));
+  EXPECT_EQ(screen_size(screen.console).rows, 6);
 
   write_text(screen.console, "", true);
-  EXPECT_EQ(screen.rows(), (Rows{"4", "5", "6", ""}));
-  EXPECT_EQ(cursor_position(screen.console), (TextCell{1, 4}));
+  EXPECT_EQ(screen.rows(), (Rows{"2", "3", "4", "5", "6", ""}));
+  EXPECT_EQ(cursor_position(screen.console), (TextCell{1, 6}));
+
+  screen.device.resize_view({8, 6});
+  EXPECT_EQ(screen.device.window(), (Rect{0, 0, 7, 5}));
 }
 
 // Many rows at once: line feeds alone never scroll, so a write can end far below the area.
@@ -325,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LargeScroll,
                                                          {1, 3},
                                                          "\n\n\n\nx",
                                                          {"", "", "", "x", "e", ""},
-                                                         {0, 0, 3, 1}},
+                                                         {0, 2, 3, 3}},
                                          LargeScrollCase{"MoreThanHalfTheAreaAfterAWindowChange",
                                                          {4, 6},
                                                          {0, 0, 3, 3},
@@ -334,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LargeScroll,
                                                          {1, 3},
                                                          "\n\n\nx",
                                                          {"d", "", "", "x", "e", ""},
-                                                         {0, 0, 3, 1}}),
+                                                         {0, 2, 3, 3}}),
                          [](const testing::TestParamInfo<LargeScrollCase>& info) {
                            return info.param.name;
                          });

@@ -9,55 +9,14 @@
 #include <vector>
 
 #include "tests/support/pty_session.h"
+#include "tests/support/terminal_screens.h"
 
 namespace {
 
 constexpr std::string_view left = "\x1b[D";
 
-// Rows with their trailing blanks dropped.
-std::vector<std::string> trimmed(std::vector<std::string> rows) {
-  for (std::string& row : rows)
-    row.erase(row.find_last_not_of(' ') + 1);
-  return rows;
-}
-
 std::unique_ptr<PtySession> start_program() {
-  PtyOptions options = PtyOptions::sized(80, 24);
-  options.environment = {"LC_ALL=C.UTF-8"};
-  auto session = PtySession::run_program(options);
-  EXPECT_TRUE(session->wait_for_text("Rows? "));
-  return session;
-}
-
-// The keys in `typed`: every character is a key, and so is every escape sequence.
-std::vector<std::string_view> keys_of(std::string_view typed) {
-  std::vector<std::string_view> keys;
-  for (std::size_t start = 0; start < typed.size();) {
-    std::size_t end = start + 1;
-    if (typed[start] == '\x1b') {
-      // ESC, "[" or "O", parameters, and the final byte.
-      end = std::min(start + 2, typed.size());
-      while (end < typed.size() && (typed[end] < 0x40 || typed[end] > 0x7e))
-        ++end;
-      end = std::min(end + 1, typed.size());
-    }
-    keys.push_back(typed.substr(start, end - start));
-    start = end;
-  }
-  return keys;
-}
-
-// Types the keys one write at a time, each after the echo of the one before has begun to come in.
-void type_slowly(PtySession& session, std::string_view typed) {
-  for (const std::string_view key : keys_of(typed)) {
-    const ScreenShot before = session.screen_shot();
-    session.send(key);
-    session.wait_until([&] {
-      const ScreenShot now = session.screen_shot();
-      return now.rows != before.rows || now.cursor.column != before.cursor.column ||
-             now.cursor.row != before.cursor.row || session.ended();
-    });
-  }
+  return program_at_first_question({80, 24});
 }
 
 TEST(Typing, ASessionOfFifteenLines) {

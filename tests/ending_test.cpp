@@ -1,0 +1,185 @@
+// The endings: however the program ends, the terminal gets its own settings back and a visible
+// cursor, and nothing the terminal does can keep the program from ending.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/key_codes.h"
+#include "platform/terminal.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/terminal_screens.h"
+
+namespace {
+
+using platform::Coord;
+
+// A program that hides the cursor and reads keys until 'q' (then exit(0)) or the keyboard's end.
+int hide_and_read_keys(ChildLink& link) {
+  const rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);  // Ctrl+\ dumps no core here
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  platform::Terminal terminal;
+  terminal.start();
+  terminal.write_cells({0, 0}, "ready", grey);
+  terminal.set_cursor_visible(false);
+  terminal.present();
+  link.report();
+  for (;;) {
+    terminal.wait_for_keys(-1);
+    platform::KeyCode codes[16];
+    const int count = terminal.read_keys(codes, 16);
+    if (count < 0) return 3;
+    for (int i = 0; i < count; ++i)
+      if (codes[i] == 'q') std::exit(0);
+  }
+}
+
+struct Ending {
+  const char* name;
+  std::function<void(PtySession&)> end;
+  int exit_status;  // -1: ended by a signal
+  int end_signal;
+};
+
+const Ending endings[] = {
+    {"NormalExit", [](PtySession& session) { session.send("q"); }, 0, 0},
+    {"CtrlC", [](PtySession& session) { session.send("\x03"); }, -1, SIGINT},
+    {"CtrlBackslash", [](PtySession& session) { session.send("\x1c"); }, -1, SIGQUIT},
+    {"Terminate", [](PtySession& session) { session.signal(SIGTERM); }, -1, SIGTERM},
+    {"HangUpSignal", [](PtySession& session) { session.signal(SIGHUP); }, -1, SIGHUP},
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.name;
+}
+
+class TerminalEnding : public testing::TestWithParam<Ending> {};
+
+TEST_P(TerminalEnding, PutsTheTerminalBackAndEndsAsAsked) {
+  const Ending& ending = GetParam();
+  PtyOptions options = PtyOptions::sized(40, 5);
+  options.settings = users_settings();
+  const auto session = PtySession::run_function(hide_and_read_keys, options);
+  ASSERT_TRUE(session->wait_for_report());
+  termios during{};
+  ::tcgetattr(session->master(), &during);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "key-by-key while running";
+  EXPECT_FALSE(session->cursor().visible);
+
+  ending.end(*session);
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), ending.exit_status);
+  EXPECT_EQ(session->end_signal(), ending.end_signal);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(session->master(), &after), 0);
+  expect_same_settings(after, *options.settings);
+  EXPECT_TRUE(session->cursor().visible);
+  EXPECT_EQ(session->row_text(0).substr(0, 6), "ready ") << "no line end written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalEnding, testing::ValuesIn(endings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramEnding, TheRealProgramPutsTheTerminalBack) {
+  for (const bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "Ctrl+C at the second question" : "answered to the end");
+    PtyOptions options = PtyOptions::sized(80, 24);
+    options.settings = users_settings();
+    options.environment = {"LC_ALL=C.UTF-8"};
+    const auto session = PtySession::run_program(options);
+    ASSERT_TRUE(session->wait_for_text("Rows? "));
+    if (interrupted) {
+      session->send("13\r4");
+      ASSERT_TRUE(session->wait_for_text("Notes? 4"));
+      session->send("\x03");
+    } else {
+      session->send("13\r4\r6\rn\r");
+    }
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->exit_status(), interrupted ? -1 : 0);
+    EXPECT_EQ(session->end_signal(), interrupted ? SIGINT : 0);
+    termios after{};
+    ASSERT_EQ(::tcgetattr(session->master(), &after), 0);
+    expect_same_settings(after, *options.settings);
+    EXPECT_TRUE(session->cursor().visible);
+    if (interrupted) {
+      // The line being typed stays as it was; no line end follows it.
+      EXPECT_EQ((Coord{session->cursor().column, session->cursor().row}), (Coord{8, 3}));
+    } else {
+      EXPECT_TRUE(session->shows("0:0 3:2 6:3 9:4 "));
+    }
+  }
+}
+
+TEST(ProgramEnding, ClosingTheTerminalEndsTheProgramBySighup) {
+  const auto session = PtySession::run_program(PtyOptions::sized(80, 24));
+  ASSERT_TRUE(session->wait_for_text("Rows? "));
+  session->hang_up();
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->end_signal(), SIGHUP);
+}
+
+// A terminal that has stopped reading (a stalled link, a paused pane): the program is stuck
+// writing to it when SIGTERM comes, and must still end at once, its settings put back.
+TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
+  PtyOptions options = PtyOptions::sized(80, 24);
+  options.settings = users_settings();
+  const auto session = PtySession::run_function(
+      [](ChildLink& link) -> int {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        platform::Terminal terminal;
+        terminal.start();
+        terminal.set_cursor_visible(false);
+        terminal.present();
+        link.report();
+        // Output without end, far more than the terminal's buffers hold.
+        for (int step = 0;; ++step) {
+          terminal.scroll_cells({0, 1, 79, 23}, {0, 0}, ' ', grey);
+          terminal.write_cells({0, 23}, std::string(79, static_cast<char>('a' + step % 26)), grey);
+          terminal.present();
+        }
+      },
+      options);
+  ASSERT_TRUE(session->wait_for_report());
+  // The terminal reads nothing from here on, until the child has ended: wait until the child is
+  // blocked writing.
+  const auto child_state = [&] {
+    std::ifstream stat("/proc/" + std::to_string(session->pid()) + "/stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;
+    return state;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (child_state() != "S" && std::chrono::steady_clock::now() < give_up)
+    ::usleep(10000);
+  ::usleep(100000);
+  ASSERT_EQ(child_state(), "S") << "the child should be blocked on the full terminal";
+
+  const auto signalled = std::chrono::steady_clock::now();
+  ::kill(session->pid(), SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = ::waitpid(session->pid(), &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - signalled < std::chrono::seconds(2)) {
+    ::usleep(1000);
+  }
+  ASSERT_EQ(ended, session->pid()) << "still running 2 s after SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(session->master(), &after), 0);
+  expect_same_settings(after, *options.settings);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The real program on a terminal: what the screen shows, and what it costs on the line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "calculator/placement.h"
+#include "platform/memory_console.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/terminal_screens.h"
+
+namespace {
+
+using platform::Coord;
+using platform::MemoryConsole;
+
+// --- Its input on a pipe.
+
+TEST(TerminalProgram, StartsOnABlankWindowWithTheTitle) {
+  const auto session = run_program_on({80, 24}, "", "$ ls\r\nfiles of an earlier program\r\n$ ");
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 0);
+  EXPECT_EQ(session->row_text(0), padded(title, 80));
+  for (int row = 1; row < 24; ++row)
+    EXPECT_EQ(session->row_text(row), std::string(80, ' ')) << "row " << row;
+  // The calculation's opening empty line: the cursor waits on row 2, under an empty row 1.
+  EXPECT_EQ(session->cursor().row, 2);
+  EXPECT_EQ(session->cursor().column, 0);
+  EXPECT_TRUE(session->cursor().visible);
+}
+
+TEST(TerminalProgram, CalculationsScrollIntoTheScrollBack) {
+  const Coord size{80, 10};
+  const std::vector<Calculation> calculations(6, Calculation{13, 4, 6});
+  const auto session = run_program_on(size, typed_input(calculations));
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 0);
+  const MemoryConsole expected = program_screen(size, calculations);
+  expect_same_screen(*session, expected.buffer(), true);
+  // The title, then three rows per calculation (an empty row, the position line, the question),
+  // then the cursor's row: all but the ten on view have gone to the scroll-back in order.
+  const std::vector<std::string> rows_written = [&] {
+    std::vector<std::string> rows = {title};
+    for (int i = 0; i < 6; ++i) {
+      rows.insert(rows.end(), {"", "0:0 3:2 6:3 9:4 ", "Another? (y/n) "});
+    }
+    return rows;
+  }();
+  ASSERT_EQ(session->scrollback().size(), rows_written.size() + 1 - 10);
+  for (std::size_t row = 0; row < session->scrollback().size(); ++row)
+    EXPECT_EQ(session->scrollback()[row], padded(rows_written[row], 80));
+}
+
+TEST(TerminalProgram, LongPositionLinesWrap) {
+  // "0:0 " and 254 tokens, 1659 bytes: 20 rows and a part at 80 columns, 21 full rows at 79; on 23
+  // rows the first line ends exactly in the bottom-right cell.
+  const std::vector<Calculation> calculations = {{256, 255, 256}, {256, 255, 256}};
+  for (const Coord size : {Coord{80, 24}, Coord{79, 24}, Coord{79, 23}}) {
+    SCOPED_TRACE(testing::Message() << size.column << "x" << size.row);
+    const auto session = run_program_on(size, typed_input(calculations));
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->exit_status(), 0);
+    const MemoryConsole expected = program_screen(size, calculations);
+    expect_same_screen(*session, expected.buffer(), true);
+  }
+}
+
+// A long position line goes out as one run of text, which the terminal wraps itself: it then
+// knows the rows as one line, and selecting it copies it whole.
+TEST(TerminalProgram, AWrappedLineIsSentWhole) {
+  std::string line = position_line(256, 255, 256);
+  line.erase(line.find_last_not_of(' ') + 1);
+  const auto session = run_program_on({80, 24}, typed_input({{256, 255, 256}}));
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_NE(session->received().find(line), std::string::npos);
+}
+
+// --- Typed at the keyboard.
+
+// Bytes that reach the terminal while `key` is typed and echoed, until the terminal has been quiet
+// for a while.
+std::string bytes_of_echo(PtySession& session, std::string_view key) {
+  session.pump(std::chrono::milliseconds(100));
+  const std::size_t before = session.received().size();
+  session.send(key);
+  session.wait_until([&] { return session.received().size() > before; });
+  session.pump(std::chrono::milliseconds(100));
+  return session.received().substr(before);
+}
+
+TEST(TerminalProgram, ACharacterTypedAtTheEndOfTheTextIsOneByte) {
+  const auto session = program_at_first_question({80, 24});
+  EXPECT_EQ(bytes_of_echo(*session, "1"), "1");
+  EXPECT_EQ(bytes_of_echo(*session, "2"), "2");
+  EXPECT_EQ(trimmed({session->row_text(2)})[0], "Rows? 12");
+  EXPECT_EQ(session->cursor().column, 8);
+  EXPECT_TRUE(session->cursor().visible);
+}
+
+// The session of fifteen lines, typed key by key at 80 x 25: from the title on, the terminal gets
+// little more than the text itself.
+TEST(TerminalProgram, ATypedSessionCostsLittleMoreThanItsText) {
+  const auto session = program_at_first_question({80, 25});
+  type_slowly(*session, "3\r2\r6\ry\r2\r4\r3\r6\rmaybe\rn\r");
+  ASSERT_TRUE(session->wait_for_exit());
+  const std::vector<std::string> lines = {title,
+                                          "",
+                                          "Rows? 3",
+                                          "Notes? 2",
+                                          "Ticks per row? 6",
+                                          "0:0 1:3 ",
+                                          "Another? (y/n) y",
+                                          "",
+                                          "Rows? 2",
+                                          "Rows? 4",
+                                          "Notes? 3",
+                                          "Ticks per row? 6",
+                                          "0:0 1:2 2:4 ",
+                                          "Another? (y/n) maybe",
+                                          "Another? (y/n) n"};
+  std::size_t text = 0;
+  for (const std::string& line : lines)
+    text += line.size() + 2;
+  const std::size_t title_at = session->received().find(title);
+  ASSERT_NE(title_at, std::string::npos);
+  const std::size_t sent = session->received().size() - title_at;
+  EXPECT_LE(static_cast<double>(sent), 1.15 * static_cast<double>(text))
+      << sent << " bytes for " << text << " bytes of text";
+}
+
+}  // namespace
