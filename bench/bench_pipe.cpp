@@ -11,7 +11,9 @@
 
 namespace {
 
-// R N T and the answer y for each calculation, every calculation different, then n.
+// R N T for each calculation, every calculation different, and the answer y, or n after the last
+// one (an n after a y would be read as the next calculation's rows, and the program would end
+// with the input at an unanswered question, status 1).
 std::string calculations_input(int count) {
   std::string input;
   for (int i = 0; i < count; ++i) {
@@ -19,9 +21,9 @@ std::string calculations_input(int count) {
     const int notes = 2 + i % (rows - 2);
     const int ticks = 1 + i % 256;
     input += std::to_string(rows) + "\n" + std::to_string(notes) + "\n" + std::to_string(ticks) +
-             "\ny\n";
+             (i + 1 < count ? "\ny\n" : "\nn\n");
   }
-  return input + "n\n";
+  return input;
 }
 
 // Runs the program on `input`; returns the number of bytes it wrote.

@@ -1,6 +1,7 @@
 #include "calculator/dialogue.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ namespace {
 float ask_whole_number(Console& console, std::string_view prompt, float lowest, float highest) {
   for (;;) {
     const std::optional<float> typed = read_number(console, prompt);
-    if (!typed) end_program();
+    if (!typed) end_program_unfinished();
     const auto value = static_cast<float>(round_to_int16(*typed));
     if (value >= lowest && value <= highest) return value;
   }
@@ -54,4 +55,9 @@ void run_calculation(Console& console) {
 
 void end_program() {
   std::exit(0);
+}
+
+void end_program_unfinished() {
+  std::fputs("tuplets: input ended before the calculation was done\n", stderr);
+  std::exit(1);
 }

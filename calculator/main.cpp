@@ -1,12 +1,37 @@
 // tuplets: where the notes of a tuplet fall in a tracker pattern.
 #include <cfenv>
 #include <clocale>
+#include <cstdio>
+#include <string_view>
 
+#include "calculator/command_line.h"
 #include "calculator/dialogue.h"
 #include "console/console.h"
 #include "platform/terminal.h"
 
-int main() {
+namespace {
+
+// --help and --version: the text on standard output, before anything of the terminal is touched.
+// Status 1 when it could not all be written (a full disk, a closed output).
+int print(std::string_view text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written) return 0;
+  std::fputs("tuplets: cannot write to standard output\n", stderr);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  switch (command_line_request(argc, argv)) {
+    case CommandLineRequest::usage:
+      return print(usage_text());
+    case CommandLineRequest::version:
+      return print(version_text());
+    case CommandLineRequest::calculate:
+      break;
+  }
+
   // Ties go to the even neighbour in every rounding the placement and the range tests rely on.
   std::fesetround(FE_TONEAREST);
   // Character classification and case mapping follow the user's locale; nothing else does.

@@ -324,9 +324,10 @@ TEST(ReadNumber, PipedNumbersReachTheDialogue) {
   EXPECT_EQ(result.output.substr(0, result.output.find("Another")),
             start + position_line(4, 3, 6) + "\r\n");
 
-  // The data ends while a number is still wanted: the program ends, writing nothing more.
+  // The data ends while a number is still wanted: the program ends, writing nothing more to
+  // standard output (pipe_test.cpp has every ending and its status).
   const RunResult ended = run_tuplets("4\n3\n");
-  EXPECT_EQ(ended.exit_status, 0);
+  EXPECT_EQ(ended.exit_status, 1);
   EXPECT_EQ(ended.output, start);
 }
 
@@ -380,9 +381,8 @@ VectorCount check_vector_file(const std::filesystem::path& path, std::string& jo
 
 TEST(PeerVectors, ConvertExactly) {
   const std::filesystem::path folder = PEER_VECTORS_DIR;
-  if (!std::filesystem::is_directory(folder)) {
-    GTEST_SKIP() << "no test vectors at " << folder;
-  }
+  // The vectors are part of the repository (tests/peer-vectors): without them the test fails.
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << "no test vectors at " << folder;
   std::string joined;
   int total = 0;
   for (const char* name : {"more-test-cases.txt", "lemire-fast-float.txt", "tencent-rapidjson.txt",

@@ -25,7 +25,13 @@ Pipe make_pipe() {
 
 }  // namespace
 
-RunResult run_tuplets(std::string_view input, const std::vector<std::string>& environment) {
+RunResult run_tuplets(std::string_view input, const std::vector<std::string>& environment,
+                      const std::vector<std::string>& arguments) {
+  // Made before the fork: the child only execs.
+  std::vector<char*> argv = {const_cast<char*>(TUPLETS_BINARY)};
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   const Pipe in = make_pipe();
   const Pipe out = make_pipe();
   const Pipe err = make_pipe();
@@ -38,7 +44,7 @@ RunResult run_tuplets(std::string_view input, const std::vector<std::string>& en
     for (const std::string& entry : environment)
       ::putenv(const_cast<char*>(entry.c_str()));
     ::signal(SIGPIPE, SIG_DFL);
-    ::execl(TUPLETS_BINARY, TUPLETS_BINARY, static_cast<char*>(nullptr));
+    ::execv(TUPLETS_BINARY, argv.data());
     ::_exit(127);
   }
   ::close(in.read_end);

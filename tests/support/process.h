@@ -13,5 +13,7 @@ struct RunResult {
 };
 
 // Feeds `input` to the program's standard input, closes it, and collects what the program writes
-// until it ends. `environment` entries ("NAME=value") are added to the current environment.
-RunResult run_tuplets(std::string_view input, const std::vector<std::string>& environment = {});
+// until it ends. `environment` entries ("NAME=value") are added to the current environment;
+// `arguments` follow the program's name on its command line.
+RunResult run_tuplets(std::string_view input, const std::vector<std::string>& environment = {},
+                      const std::vector<std::string>& arguments = {});
