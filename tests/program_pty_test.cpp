@@ -19,12 +19,16 @@ using platform::MemoryConsole;
 TEST(TerminalProgram, StartsOnABlankWindowWithTheTitle) {
   const auto session = run_program_on({80, 24}, "", "$ ls\r\nfiles of an earlier program\r\n$ ");
   ASSERT_TRUE(session->wait_for_exit());
-  EXPECT_EQ(session->exit_status(), 0);
+  // The input ended at "Rows": status 1, and standard error (the terminal here) says so on row 2,
+  // where the calculation's opening empty line left the cursor, under an empty row 1.
+  EXPECT_EQ(session->exit_status(), 1);
   EXPECT_EQ(session->row_text(0), padded(title, 80));
-  for (int row = 1; row < 24; ++row)
+  EXPECT_EQ(session->row_text(1), std::string(80, ' '));
+  EXPECT_EQ(session->row_text(2),
+            padded("tuplets: input ended before the calculation was done", 80));
+  for (int row = 3; row < 24; ++row)
     EXPECT_EQ(session->row_text(row), std::string(80, ' ')) << "row " << row;
-  // The calculation's opening empty line: the cursor waits on row 2, under an empty row 1.
-  EXPECT_EQ(session->cursor().row, 2);
+  EXPECT_EQ(session->cursor().row, 3);
   EXPECT_EQ(session->cursor().column, 0);
   EXPECT_TRUE(session->cursor().visible);
 }
