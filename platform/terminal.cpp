@@ -17,6 +17,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/stream_io.h"
 #include "platform/vt.h"
 
 namespace platform {
@@ -325,10 +326,8 @@ void Terminal::beep() {
 }
 
 long Terminal::write_stream(const char* bytes, std::size_t count) {
-  for (;;) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes, count);
-    if (written >= 0 || errno != EINTR) return written;
-  }
+  if (const int error = write_all(STDOUT_FILENO, {bytes, count})) end_for_failed_output(error);
+  return static_cast<long>(count);
 }
 
 // Settled once at start(): what standard input is does not change while the program runs.
@@ -397,11 +396,7 @@ void Terminal::wait_for_keys(int timeout_ms) {
 }
 
 long Terminal::read_stream(char* into, std::size_t room) {
-  for (;;) {
-    const ssize_t count = ::read(STDIN_FILENO, into, room);
-    if (count >= 0) return count;
-    if (errno != EINTR) return 0;
-  }
+  return std::max(read_some(STDIN_FILENO, into, room), 0L);  // a failed read counts as the end
 }
 
 }  // namespace platform
