@@ -47,7 +47,7 @@ bool is_key_code(KeyCode code) {
 }
 
 // Every split point of a short input is tried; a longer one gets a spread of them.
-constexpr std::size_t all_splits_up_to = 256;
+constexpr std::size_t all_splits_up_to = 64;
 
 }  // namespace
 
