@@ -6,8 +6,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Where `make install` puts bin/tuplets and share/man/man1/tuplets.1; DESTDIR, when set, goes
 # before it (a staged install).
 PREFIX ?= /usr/local
+SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_CXX ?= clang++
+FUZZ_SECONDS ?= 60
 
-.PHONY: all configure program run test bench install uninstall format clean
+.PHONY: all configure program run test bench install uninstall sanitize fuzz format clean
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -26,6 +30,34 @@ run: program
 test: all
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
+# The tests on a build with AddressSanitizer and UndefinedBehaviorSanitizer, in a folder of its own;
+# any report fails the run.
+sanitize:
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUPLETS_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# Every fuzz/*_fuzz.cpp target, each for FUZZ_SECONDS, from its seeds in fuzz/corpus/<name>/. What
+# it finds goes to $(FUZZ_DIR)/findings/, with the whole log of each run. Needs clang and libFuzzer; on Debian 12:
+#   apt-get install clang libclang-rt-14-dev
+fuzz:
+	@echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' | \
+	  $(FUZZ_CXX) -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null || \
+	  { echo "make fuzz needs clang and libFuzzer: apt-get install clang libclang-rt-14-dev"; exit 1; }
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTUPLETS_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@set -e; for source in fuzz/*_fuzz.cpp; do \
+	  name=$$(basename $$source .cpp); seeds=fuzz/corpus/$$name; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$name $(FUZZ_DIR)/findings; \
+	  log=$(FUZZ_DIR)/findings/$$name.log; \
+	  echo "== $$name for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/findings/$$name- $(FUZZ_DIR)/corpus/$$name \
+	    $$(test -d $$seeds && echo $$seeds) > $$log 2>&1 || { cat $$log; exit 1; }; \
+	  grep -E '^(Done|stat::(number_of_executed_units|new_units_added|peak_rss))' $$log; \
+	done
+
 bench: all
 	@set -e; for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
@@ -41,4 +73,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

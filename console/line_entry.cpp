@@ -8,6 +8,11 @@ namespace {
 
 using platform::KeyCode;
 
+// From a file or a pipe a line only answers the yes/no question, whose answers are one byte long:
+// the start of a line decides it, and a line longer than this is no answer whatever follows. So
+// only the start is kept, and memory stays flat however long the line.
+constexpr std::size_t stream_line_kept = 256;
+
 // The cell n text positions after `from` (before it when n is negative), rows of `columns` cells.
 TextCell cell_after(TextCell from, int n, int columns) {
   const int index = (from.column - 1) + n;
@@ -175,9 +180,9 @@ std::optional<std::string> read_line(Console& console, std::string_view prompt,
   write_text(console, prompt, false);
   if (question_suffix) write_text(console, "? ", false);
   // A keyboard gets the line editor; a file or a pipe gives its next line, with nothing echoed.
-  std::optional<std::string> text = console.device->is_keyboard()
-                                        ? edit_line(console)
-                                        : take_line(console.stream, *console.device);
+  std::optional<std::string> text =
+      console.device->is_keyboard() ? edit_line(console)
+                                    : take_line(console.stream, *console.device, stream_line_kept);
   if (!text) return std::nullopt;
   if (line_end) write_text(console, "", true);
   return text;

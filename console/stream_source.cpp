@@ -22,7 +22,8 @@ void give_back(StreamSource& source) {
   if (source.next > 0) --source.next;
 }
 
-std::optional<std::string> take_line(StreamSource& source, platform::Device& device) {
+std::optional<std::string> take_line(StreamSource& source, platform::Device& device,
+                                     std::size_t kept) {
   int byte = take_byte(source, device);
   if (byte < 0) return std::nullopt;
   std::string line;
@@ -33,7 +34,7 @@ std::optional<std::string> take_line(StreamSource& source, platform::Device& dev
       if (after >= 0 && after != '\n') give_back(source);
       break;
     }
-    line.push_back(static_cast<char>(byte));
+    if (line.size() < kept) line.push_back(static_cast<char>(byte));
   }
   return line;
 }

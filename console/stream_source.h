@@ -3,6 +3,7 @@
 // as consumed.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -18,5 +19,8 @@ void give_back(StreamSource& source);
 
 // Takes the bytes up to the next line end (a line feed, or a carriage return with or without a line
 // feed after it); the line end is consumed and not part of the text. A last line without a line end
-// counts as a line. No value when no byte at all was left.
-std::optional<std::string> take_line(StreamSource& source, platform::Device& device);
+// counts as a line. Only the first `kept` bytes are kept; the rest of a longer line is read past,
+// so that a line of any length costs no more memory than that. No value when no byte at all was
+// left.
+std::optional<std::string> take_line(StreamSource& source, platform::Device& device,
+                                     std::size_t kept);

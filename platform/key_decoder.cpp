@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/code_page.h"
@@ -532,6 +533,14 @@ std::optional<KeyCode> decode_quiet(KeyDecoder& decoder) {
 
 bool decode_pending(const KeyDecoder& decoder) {
   return decoder.state != KeyDecoderState::ground;
+}
+
+std::optional<int> quiet_time_remaining(const KeyDecoder& decoder,
+                                        std::chrono::steady_clock::duration since_last_byte) {
+  if (!decode_pending(decoder)) return std::nullopt;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::milliseconds(escape_quiet_ms) - since_last_byte);
+  return static_cast<int>(std::max<long>((left.count() + 999) / 1000, 0));
 }
 
 }  // namespace platform

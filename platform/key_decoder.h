@@ -3,13 +3,14 @@
 //
 // Pure: no I/O and no clock. Esc alone and Esc starting a sequence look the same until the next
 // byte, so the caller keeps the time: while decode_pending says a key is unfinished and no byte has
-// come for escape_quiet_ms, it calls decode_quiet.
+// come for escape_quiet_ms (quiet_time_remaining tells how long that is), it calls decode_quiet.
 //
 // Every byte fed gives at most one code, and broken input never swallows the byte that broke it:
 // a reader that takes no more bytes than it has room for codes loses nothing typed.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 
@@ -70,5 +71,11 @@ std::optional<KeyCode> decode_quiet(KeyDecoder& decoder);
 
 // Whether a key is unfinished, so that the caller should call decode_quiet after the quiet time.
 bool decode_pending(const KeyDecoder& decoder);
+
+// Milliseconds still to wait before the unfinished key must be finished by decode_quiet, when the
+// last byte came `since_last_byte` ago: none when no key is unfinished, 0 once the quiet time is
+// over. Rounded up, so that a wait for it does not end just before the time.
+std::optional<int> quiet_time_remaining(const KeyDecoder& decoder,
+                                        std::chrono::steady_clock::duration since_last_byte);
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/stream_io.h"
 #include "platform/vt.h"
 
 namespace platform {
@@ -327,10 +328,8 @@ void Terminal::beep() {
 }
 
 long Terminal::write_stream(const char* bytes, std::size_t count) {
-  for (;;) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes, count);
-    if (written >= 0 || errno != EINTR) return written;
-  }
+  if (const int error = write_all(STDOUT_FILENO, {bytes, count})) end_for_failed_output(error);
+  return static_cast<long>(count);
 }
 
 // Settled once at start(): what standard input is does not change while the program runs.
@@ -339,13 +338,7 @@ bool Terminal::is_keyboard() {
 }
 
 std::optional<int> Terminal::quiet_time_left() const {
-  if (!decode_pending(decoder_)) return std::nullopt;
-  using std::chrono::microseconds;
-  const auto quiet =
-      std::chrono::duration_cast<microseconds>(std::chrono::milliseconds(escape_quiet_ms) -
-                                               (std::chrono::steady_clock::now() - last_key_byte_));
-  // Rounded up, so that the wait does not end just before the time.
-  return static_cast<int>(std::max<long>((quiet.count() + 999) / 1000, 0));
+  return quiet_time_remaining(decoder_, std::chrono::steady_clock::now() - last_key_byte_);
 }
 
 int Terminal::read_keys(KeyCode* into, int room) {
@@ -399,11 +392,7 @@ void Terminal::wait_for_keys(int timeout_ms) {
 
 long Terminal::read_stream(char* into, std::size_t room) {
   present();  // the screen is finished before the program waits for more input
-  for (;;) {
-    const ssize_t count = ::read(STDIN_FILENO, into, room);
-    if (count >= 0) return count;
-    if (errno != EINTR) return 0;
-  }
+  return std::max(read_some(STDIN_FILENO, into, room), 0L);  // a failed read counts as the end
 }
 
 }  // namespace platform

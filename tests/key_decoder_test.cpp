@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <string_view>
@@ -371,6 +372,27 @@ TEST(KeyDecoder, EscThenQuietThenBytesAreSeparateKeys) {
   EXPECT_EQ(decode_quiet(decoder), std::nullopt);
   EXPECT_EQ(decode_byte(decoder, '['), '[');
   EXPECT_EQ(decode_byte(decoder, 'A'), 'A');
+}
+
+// The quiet time, at chosen moments after the last byte: a byte that comes within it continues
+// the key, however late in it, and only a keyboard quiet for all of it finishes the key.
+TEST(KeyDecoder, QuietTimeCountsFromTheLastByte) {
+  using std::chrono::microseconds;
+  using std::chrono::milliseconds;
+  KeyDecoder decoder = make_key_decoder(true, 0x7F);
+  EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(0)), std::nullopt);
+  EXPECT_EQ(decode_byte(decoder, 0x1B), std::nullopt);
+  EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(0)), escape_quiet_ms);
+  EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(15)), escape_quiet_ms - 15);
+  EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(escape_quiet_ms) - microseconds(1)), 1);
+  EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(escape_quiet_ms)), 0);
+  EXPECT_EQ(quiet_time_remaining(decoder, std::chrono::seconds(10)), 0);
+
+  // Esc [ and, one millisecond before the quiet time is over, C: still one key, Right.
+  EXPECT_EQ(decode_byte(decoder, '['), std::nullopt);
+  EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(escape_quiet_ms - 1)), 1);
+  EXPECT_EQ(decode_byte(decoder, 'C'), key_right);
+  EXPECT_EQ(quiet_time_remaining(decoder, std::chrono::seconds(10)), std::nullopt);
 }
 
 TEST(KeyDecoder, PendingExactlyWhileAKeyIsUnfinished) {

@@ -76,50 +76,137 @@ TEST(LineEditor, TypedLineIsReturnedAndTheRowEnded) {
 struct EditCase {
   const char* name;
   Keys keys;
-  std::string shown;  // the prompt row, trailing blanks dropped
-  int cursor_column;  // 1-based
-  int beeps;
+  Rows shown;       // the rows from the top, trailing blanks dropped; the rows not given are empty
+  TextCell cursor;  // 1-based
+  int beeps = 0;
+  Coord size = {30, 4};
+  bool after_title = false;  // a line of text and a line end come before the question
 };
 
 class EditKeys : public testing::TestWithParam<EditCase> {};
 
 TEST_P(EditKeys, ShowTheTextAndPlaceTheCursor) {
   const EditCase& c = GetParam();
-  Editor editor({30, 4});
+  Editor editor(c.size);
+  if (c.after_title) write_text(editor.console, "title", true);
   EXPECT_EQ(editor.ask("Rows", c.keys), std::nullopt);  // the keyboard closed before Enter
-  EXPECT_EQ(editor.rows()[0], c.shown);
-  EXPECT_EQ(editor.cursor(), (TextCell{c.cursor_column, 1}));
+  Rows shown = c.shown;
+  shown.resize(static_cast<std::size_t>(c.size.row));
+  EXPECT_EQ(editor.rows(), shown);
+  EXPECT_EQ(editor.cursor(), c.cursor);
   EXPECT_EQ(editor.device.beeps(), c.beeps);
 }
+
+const Keys five_lefts{key_left, key_left, key_left, key_left, key_left};
 
 INSTANTIATE_TEST_SUITE_P(
     LineEditor, EditKeys,
     testing::Values(
-        EditCase{"InsertRedrawsTheTail", typed("13") + Keys{key_left} + typed("2"), "Rows? 123", 9,
-                 0},
-        EditCase{"BackspaceAndLeftAtStartDoNothing", Keys{key_backspace, key_left}, "Rows?", 7, 0},
-        EditCase{"RightAtEndDoesNothing", typed("ab") + Keys{key_right}, "Rows? ab", 9, 0},
-        EditCase{"DeleteAtEndBeeps", typed("ab") + Keys{key_delete}, "Rows? ab", 9, 1},
-        EditCase{"DeleteInsidePullsTheTailLeft",
-                 typed("abc") + Keys{key_home, key_right, key_delete}, "Rows? ac", 8, 0},
-        EditCase{"BackspaceInside", typed("abc") + Keys{key_left, key_backspace}, "Rows? ac", 8, 0},
-        EditCase{"EscBlanksTheText", typed("abc") + Keys{key_left, key_escape}, "Rows?", 7, 0},
-        EditCase{"TabFirstIsEightSpaces", Keys{key_tab} + typed("x"), "Rows?         x", 16, 0},
-        EditCase{"TabAfterThreeIsFive", typed("abc") + Keys{key_tab} + typed("x"),
-                 "Rows? abc     x", 16, 0},
-        EditCase{"HomeAndEnd",
-                 typed("ab") + Keys{key_home} + typed("<") + Keys{key_end} + typed(">"),
-                 "Rows? <ab>", 11, 0},
-        EditCase{"UpAndDownWithoutRoomDoNothing", typed("ab") + Keys{key_up, key_left, key_down},
-                 "Rows? ab", 8, 0},
-        EditCase{"IgnoredKeysChangeNothing",
-                 typed("a") +
-                     Keys{extended_key(0x3B), key_insert, key_page_up, key_page_down,
-                          extended_key(0x0F), extended_key(0x73), 26, 4, 0, 31} +
-                     typed("b"),
-                 "Rows? ab", 9, 0},
-        EditCase{"Byte127IsACharacter", Keys{127}, "Rows? \x7f", 8, 0},
-        EditCase{"HighBytesAreCharacters", Keys{0x82, 0xFF}, "Rows? \x82\xFF", 9, 0}),
+        EditCase{.name = "InsertRedrawsTheTail",
+                 .keys = typed("13") + Keys{key_left} + typed("2"),
+                 .shown = {"Rows? 123"},
+                 .cursor = {9, 1}},
+        EditCase{.name = "BackspaceAndLeftAtStartDoNothing",
+                 .keys = {key_backspace, key_left},
+                 .shown = {"Rows?"},
+                 .cursor = {7, 1}},
+        EditCase{.name = "RightAtEndDoesNothing",
+                 .keys = typed("ab") + Keys{key_right},
+                 .shown = {"Rows? ab"},
+                 .cursor = {9, 1}},
+        EditCase{.name = "DeleteAtEndBeeps",
+                 .keys = typed("ab") + Keys{key_delete},
+                 .shown = {"Rows? ab"},
+                 .cursor = {9, 1},
+                 .beeps = 1},
+        EditCase{.name = "DeleteInsidePullsTheTailLeft",
+                 .keys = typed("abc") + Keys{key_home, key_right, key_delete},
+                 .shown = {"Rows? ac"},
+                 .cursor = {8, 1}},
+        EditCase{.name = "BackspaceInside",
+                 .keys = typed("abc") + Keys{key_left, key_backspace},
+                 .shown = {"Rows? ac"},
+                 .cursor = {8, 1}},
+        EditCase{.name = "EscBlanksTheText",
+                 .keys = typed("abc") + Keys{key_left, key_escape},
+                 .shown = {"Rows?"},
+                 .cursor = {7, 1}},
+        EditCase{.name = "TabFirstIsEightSpaces",
+                 .keys = Keys{key_tab} + typed("x"),
+                 .shown = {"Rows?         x"},
+                 .cursor = {16, 1}},
+        EditCase{.name = "TabAfterThreeIsFive",
+                 .keys = typed("abc") + Keys{key_tab} + typed("x"),
+                 .shown = {"Rows? abc     x"},
+                 .cursor = {16, 1}},
+        EditCase{.name = "HomeAndEnd",
+                 .keys = typed("ab") + Keys{key_home} + typed("<") + Keys{key_end} + typed(">"),
+                 .shown = {"Rows? <ab>"},
+                 .cursor = {11, 1}},
+        EditCase{.name = "UpAndDownWithoutRoomDoNothing",
+                 .keys = typed("ab") + Keys{key_up, key_left, key_down},
+                 .shown = {"Rows? ab"},
+                 .cursor = {8, 1}},
+        // "Rows? " takes 6 cells; 12 characters run onto the next row.
+        EditCase{.name = "UpAndDownMoveByARowOfText",
+                 .keys = typed("abcdefghijkl") + Keys{key_up} + typed("U") +
+                         Keys{key_left, key_down} + typed("D"),
+                 .shown = {"Rows? abUc", "defghijkDl"},
+                 .cursor = {10, 2},
+                 .size = {10, 6}},
+        EditCase{.name = "IgnoredKeysChangeNothing",
+                 .keys = typed("a") +
+                         Keys{extended_key(0x3B), key_insert, key_page_up, key_page_down,
+                              extended_key(0x0F), extended_key(0x73), 26, 4, 0, 31} +
+                         typed("b"),
+                 .shown = {"Rows? ab"},
+                 .cursor = {9, 1}},
+        EditCase{.name = "Byte127IsACharacter",
+                 .keys = {127},
+                 .shown = {"Rows? \x7f"},
+                 .cursor = {8, 1}},
+        EditCase{.name = "HighBytesAreCharacters",
+                 .keys = {0x82, 0xFF},
+                 .shown = {"Rows? \x82\xFF"},
+                 .cursor = {9, 1}},
+        // Text filling a row that is not the last leaves the cursor at the start of the next row.
+        EditCase{.name = "TypingIntoTheLastColumnMovesToTheNextRow",
+                 .keys = typed("1234"),
+                 .shown = {"Rows? 1234"},
+                 .cursor = {1, 2},
+                 .size = {10, 3}},
+        // Typing into the bottom-right cell scrolls at once; typing goes on in column 1 of the
+        // last row.
+        EditCase{.name = "TypingIntoTheBottomRightCellScrolls",
+                 .keys = typed("1234"),
+                 .shown = {"Rows? 1234"},
+                 .cursor = {1, 2},
+                 .size = {10, 2},
+                 .after_title = true},
+        // An insertion whose tail ends in the bottom-right cell does not scroll yet.
+        EditCase{.name = "InsertionWhoseTailReachesTheBottomRightCell",
+                 .keys = typed("abcdefghijklm") + five_lefts + typed("X"),
+                 .shown = {"Rows? abcd", "efghXijklm"},
+                 .cursor = {6, 2},
+                 .size = {10, 2},
+                 .after_title = true},
+        // One more character and the tail runs past the last row: the text area scrolls, and the
+        // cursor stands right after the inserted character.
+        EditCase{.name = "InsertionWhoseTailScrollsKeepsTheCursorAfterIt",
+                 .keys = typed("abcdefghijklm") + five_lefts + typed("XY"),
+                 .shown = {"efghXYijkl", "m"},
+                 .cursor = {7, 1},
+                 .size = {10, 2},
+                 .after_title = true},
+        // A Tab at the end of the text in the next-to-last column of the last row: the write
+        // scrolls, the move from the remembered cell is refused, and the cursor stays after the
+        // spaces.
+        EditCase{.name = "TabAcrossTheBottomEdgeLeavesTheCursorAfterItsSpaces",
+                 .keys = typed("abc") + Keys{key_tab},
+                 .shown = {"Rows? abc"},
+                 .cursor = {5, 2},
+                 .size = {10, 2},
+                 .after_title = true}),
     [](const testing::TestParamInfo<EditCase>& info) { return info.param.name; });
 
 TEST(LineEditor, EditsAreReturnedExactly) {
@@ -137,36 +224,13 @@ TEST(LineEditor, KeysTypedAheadGoToTheNextQuestion) {
   EXPECT_EQ(editor.rows(), (Rows{"Rows? 4", "Notes? 3", "", "", "", ""}));
 }
 
-TEST(LineEditor, UpAndDownMoveByARowOfText) {
-  Editor editor({10, 6});
-  // "Rows? " takes 6 cells; 12 characters run onto the next row.
-  const Keys keys =
-      typed("abcdefghijkl") + Keys{key_up} + typed("U") + Keys{key_left, key_down} + typed("D");
-  EXPECT_EQ(editor.ask("Rows", keys), std::nullopt);
-  EXPECT_EQ(editor.rows(), (Rows{"Rows? abUc", "defghijkDl", "", "", "", ""}));
-  EXPECT_EQ(editor.cursor(), (TextCell{10, 2}));
-}
-
-// Typing into the bottom-right cell scrolls at once; typing goes on in column 1 of the last row.
-TEST(LineEditor, TypingIntoTheBottomRightCellScrolls) {
+// Enter after typing on past the bottom-right cell: the line is returned whole and its end lands
+// on the last row.
+TEST(LineEditor, EnterAfterTypingPastTheBottomRightCell) {
   Editor editor({10, 2});
   write_text(editor.console, "title", true);
-  EXPECT_EQ(editor.ask("Rows", typed("1234")), std::nullopt);
-  EXPECT_EQ(editor.rows(), (Rows{"Rows? 1234", ""}));
-  EXPECT_EQ(editor.cursor(), (TextCell{1, 2}));
-
-  Editor next({10, 2});
-  write_text(next.console, "title", true);
-  EXPECT_EQ(next.ask("Rows", typed("12345") + Keys{key_enter}), "12345");
-  EXPECT_EQ(next.rows(), (Rows{"5", ""}));
-  EXPECT_EQ(next.cursor(), (TextCell{1, 2}));
-}
-
-// Text filling a row that is not the last leaves the cursor at the start of the next row.
-TEST(LineEditor, TypingIntoTheLastColumnMovesToTheNextRow) {
-  Editor editor({10, 3});
-  EXPECT_EQ(editor.ask("Rows", typed("1234")), std::nullopt);
-  EXPECT_EQ(editor.rows(), (Rows{"Rows? 1234", "", ""}));
+  EXPECT_EQ(editor.ask("Rows", typed("12345") + Keys{key_enter}), "12345");
+  EXPECT_EQ(editor.rows(), (Rows{"5", ""}));
   EXPECT_EQ(editor.cursor(), (TextCell{1, 2}));
 }
 
@@ -175,40 +239,6 @@ TEST(LineEditor, TextEndingInTheLastColumnGetsAnEmptyRowAfterEnter) {
   EXPECT_EQ(editor.ask("Rows", typed("1234") + Keys{key_enter}), "1234");
   EXPECT_EQ(editor.rows(), (Rows{"Rows? 1234", "", "", "", ""}));
   EXPECT_EQ(editor.cursor(), (TextCell{1, 3}));
-}
-
-// An insertion whose tail ends in the bottom-right cell does not scroll yet.
-TEST(LineEditor, InsertionWhoseTailReachesTheBottomRightCell) {
-  Editor editor({10, 2});
-  write_text(editor.console, "title", true);
-  const Keys keys =
-      typed("abcdefghijklm") + Keys{key_left, key_left, key_left, key_left, key_left} + typed("X");
-  EXPECT_EQ(editor.ask("Rows", keys), std::nullopt);
-  // The tail reached the bottom-right cell without scrolling yet.
-  EXPECT_EQ(editor.rows(), (Rows{"Rows? abcd", "efghXijklm"}));
-  EXPECT_EQ(editor.cursor(), (TextCell{6, 2}));
-}
-
-// Inserting inside a text whose tail then runs past the last row scrolls the text area; the
-// cursor stands right after the inserted character.
-TEST(LineEditor, InsertionWhoseTailScrollsKeepsTheCursorAfterIt) {
-  Editor editor({10, 2});
-  write_text(editor.console, "title", true);
-  const Keys keys =
-      typed("abcdefghijklm") + Keys{key_left, key_left, key_left, key_left, key_left} + typed("XY");
-  EXPECT_EQ(editor.ask("Rows", keys), std::nullopt);
-  EXPECT_EQ(editor.rows(), (Rows{"efghXYijkl", "m"}));
-  EXPECT_EQ(editor.cursor(), (TextCell{7, 1}));
-}
-
-// A Tab at the end of the text in the next-to-last column of the last row: the write scrolls, the
-// move from the remembered cell is refused, and the cursor stays after the spaces.
-TEST(LineEditor, TabAcrossTheBottomEdgeLeavesTheCursorAfterItsSpaces) {
-  Editor editor({10, 2});
-  write_text(editor.console, "title", true);
-  EXPECT_EQ(editor.ask("Rows", typed("abc") + Keys{key_tab}), std::nullopt);
-  EXPECT_EQ(editor.rows(), (Rows{"Rows? abc", ""}));
-  EXPECT_EQ(editor.cursor(), (TextCell{5, 2}));
 }
 
 // When the start of a long line has scrolled two rows above the window, Home cannot reach it: the

@@ -1,6 +1,9 @@
-// The real program with standard input and standard output on pipes.
+// The real program with standard input and standard output on pipes: the dialogue, and what it
+// does when the streams are slow, full, closed or endless.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,32 @@
 #include "tests/support/process.h"
 
 namespace {
+
+const std::string title = "QUV's tuplet calculator for trackers\r\n";
+const std::string another = "Another? (y/n) \r\n";
+
+// A calculation that takes these values, as the output shows it: the empty line, the position
+// line, and the question asked `asks` times. With the input a pipe nothing is echoed and no prompt
+// is written for the numbers.
+struct Accepted {
+  int rows;
+  int notes;
+  int ticks;
+  int asks = 1;
+};
+
+std::string shown(const std::vector<Accepted>& calculations) {
+  std::string text = title;
+  for (const Accepted& c : calculations) {
+    text += "\r\n" +
+            position_line(static_cast<float>(c.rows), static_cast<float>(c.notes),
+                          static_cast<float>(c.ticks)) +
+            "\r\n";
+    for (int i = 0; i < c.asks; ++i)
+      text += another;
+  }
+  return text;
+}
 
 TEST(Piped, ExampleRunGivesExactBytes) {
   const RunResult result = run_tuplets("13\n4\n6\nn\n");
@@ -62,6 +91,117 @@ TEST(Piped, EndingsAndTheirStatus) {
     EXPECT_EQ(result.exit_status, ending.exit_status);
     EXPECT_EQ(result.errors, ending.exit_status == 0 ? "" : unfinished);
   }
+}
+
+// Each input ends with an accepted "n", so every run ends with status 0 and nothing on standard
+// error; the expected output is built from the values that must be taken.
+struct DialogueCase {
+  const char* name;
+  std::string input;
+  std::vector<Accepted> taken;
+};
+
+void PrintTo(const DialogueCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Dialogue : public testing::TestWithParam<DialogueCase> {};
+
+TEST_P(Dialogue, AsksAgainUntilTheValuesAreInRange) {
+  const DialogueCase& c = GetParam();
+  const RunResult result = run_tuplets(c.input);
+  EXPECT_EQ(result.output, shown(c.taken));
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnPipes, Dialogue,
+    testing::Values(
+        DialogueCase{"RowsFrom3To256", "2 257 0 -3 1000 3 2 1\nn\n", {{3, 2, 1}}},
+        DialogueCase{"RowsUpTo256", "256 255 1\nn\n", {{256, 255, 1}}},
+        DialogueCase{"NotesAtMostRowsLessOne", "13 13 14 12 6\nn\n", {{13, 12, 6}}},
+        DialogueCase{"NotesAtLeast2", "4 1 0 -2 2 5\nn\n", {{4, 2, 5}}},
+        DialogueCase{
+            "TicksFrom1To256", "3 2 0 257 -1 1\ny\n3 2 256\nn\n", {{3, 2, 1}, {3, 2, 256}}},
+        DialogueCase{"RoundingBeforeTheRangeTest", "2.5 3.5 2.5 256.5\nn\n", {{4, 2, 256}}},
+        DialogueCase{"RoundingTiesToEven", "4.5 1.5 0.5 1.5\nn\n", {{4, 2, 2}}},
+        DialogueCase{"YesAndNoInEitherCase",
+                     "5 2 1\ny\n5 3 1\nY\n5 4 1\nN\n",
+                     {{5, 2, 1}, {5, 3, 1}, {5, 4, 1}}},
+        DialogueCase{"OtherAnswersAskAgain", "6 5 4\nyes\n y\n\ny \nno\nq\nn\n", {{6, 5, 4, 7}}},
+        DialogueCase{"AnswerLineEndsOfEveryKind",
+                     "7 3 2\r\nx\ry\r\n7 3 2\nn\r\n",
+                     {{7, 3, 2, 2}, {7, 3, 2}}}),
+    [](const testing::TestParamInfo<DialogueCase>& info) { return info.param.name; });
+
+// An answer line is read past, not kept: however long it is, the program needs no more memory
+// than for a short one.
+TEST(Piped, ALongAnswerLineTakesNoMoreMemory) {
+  RunOptions options;
+  const RunResult short_line = run_tuplets({{"13 4 6\nxx\nn\n"}}, options);
+  const std::size_t megabytes = 32;
+  const RunResult long_line =
+      run_tuplets({{"13 4 6\nx"}, {std::string(1 << 20, 'x'), megabytes}, {"\nn\n"}}, options);
+  EXPECT_EQ(long_line.output, shown({{13, 4, 6, 2}}));
+  EXPECT_EQ(long_line.exit_status, 0);
+  EXPECT_EQ(short_line.output, long_line.output);
+  EXPECT_LT(long_line.peak_memory_kb - short_line.peak_memory_kb, 4 * 1024)
+      << "peak " << long_line.peak_memory_kb << " kB against " << short_line.peak_memory_kb
+      << " kB for a short line";
+}
+
+// A parent may leave the pipes non-blocking: a full output pipe is waited for, and so is an empty
+// input pipe, which is no end of the input.
+TEST(Piped, NonBlockingPipesLoseNothing) {
+  RunOptions options;
+  options.non_blocking = true;
+  const int repeats = 1000;
+  // The rest of the input comes only once the program has asked for the next number.
+  const RunResult result = run_tuplets(
+      {{"13 4 6\ny\n"}, {"256 255 256\ny\n", repeats, "(y/n) \r\n\r\n"}, {"3 2 1\nn\n"}}, options);
+  std::vector<Accepted> taken{{13, 4, 6}};
+  taken.insert(taken.end(), repeats, Accepted{256, 255, 256});
+  taken.push_back({3, 2, 1});
+  const std::string expected = shown(taken);
+  EXPECT_EQ(result.output.size(), expected.size());
+  EXPECT_TRUE(result.output == expected);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+std::string failed_output_message(int error) {
+  return std::string("tuplets: cannot write output: ") + std::strerror(error) + "\n";
+}
+
+// Output that cannot be written ends the program at once: status 1 and one line on standard error.
+TEST(Piped, FailedOutputEndsWithStatus1) {
+  const struct {
+    Output output;
+    int error;
+  } cases[] = {{Output::full_device, ENOSPC}, {Output::closed, EBADF}};
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.output = c.output;
+    const RunResult result = run_tuplets({{"13 4 6\ny\n13 4 6\nn\n"}}, options);
+    EXPECT_EQ(result.exit_status, 1) << std::strerror(c.error);
+    EXPECT_EQ(result.errors, failed_output_message(c.error));
+  }
+}
+
+// A reader that has gone away ends the program by SIGPIPE, as it does any program in a pipeline.
+// A parent that ignores SIGPIPE asks to be told by an error instead: a failed write like any other.
+TEST(Piped, ABrokenPipeEndsBySigpipeOrByAnError) {
+  RunOptions options;
+  options.output = Output::broken_pipe;
+  const RunResult by_signal = run_tuplets({{"13 4 6\nn\n"}}, options);
+  EXPECT_EQ(by_signal.end_signal, SIGPIPE);
+  EXPECT_EQ(by_signal.errors, "");
+
+  options.sigpipe_ignored = true;
+  const RunResult by_error = run_tuplets({{"13 4 6\nn\n"}}, options);
+  EXPECT_EQ(by_error.exit_status, 1);
+  EXPECT_EQ(by_error.errors, failed_output_message(EPIPE));
 }
 
 }  // namespace

@@ -263,6 +263,11 @@ std::string fault_in_line(int rows, int notes, int ticks, std::string_view line)
   return {};
 }
 
+// Under the sanitizers the whole space takes minutes, so there every 13th input is checked: still
+// every pair of rows and notes, with ticks spread over their whole range (13 and 256 share no
+// factor).
+constexpr long checked_every = TUPLETS_SANITIZED ? 13 : 1;
+
 TEST(PositionLine, EveryValidInputMatchesTheNoteByNotePlacement) {
   if constexpr (std::numeric_limits<long double>::digits < 64) {
     GTEST_SKIP() << "the check needs an exact product: long double has fewer than 64 "
@@ -277,7 +282,7 @@ TEST(PositionLine, EveryValidInputMatchesTheNoteByNotePlacement) {
     for (int rows = 3; rows <= 256; ++rows) {
       for (int notes = 2; notes <= rows - 1; ++notes) {
         for (int ticks = 1; ticks <= 256 && faults < most_faults_shown; ++ticks) {
-          ++lines;
+          if (lines++ % checked_every != 0) continue;
           const std::string_view line =
               write_position_line(static_cast<float>(rows), static_cast<float>(notes),
                                   static_cast<float>(ticks), buffer);

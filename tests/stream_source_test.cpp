@@ -49,12 +49,25 @@ TEST(StreamSource, BytesAboveSevenBitsArePositive) {
 TEST(StreamSource, TakesLinesWithAnyLineEnd) {
   for (std::size_t piece : {0, 1, 2}) {
     Stream stream("one\r\ntwo\rthree\n\nlast", piece);
-    EXPECT_EQ(take_line(stream.source, stream.device), "one");
-    EXPECT_EQ(take_line(stream.source, stream.device), "two");
-    EXPECT_EQ(take_line(stream.source, stream.device), "three");
-    EXPECT_EQ(take_line(stream.source, stream.device), "");
-    EXPECT_EQ(take_line(stream.source, stream.device), "last");
-    EXPECT_EQ(take_line(stream.source, stream.device), std::nullopt);
+    EXPECT_EQ(take_line(stream.source, stream.device, 10), "one");
+    EXPECT_EQ(take_line(stream.source, stream.device, 10), "two");
+    EXPECT_EQ(take_line(stream.source, stream.device, 10), "three");
+    EXPECT_EQ(take_line(stream.source, stream.device, 10), "");
+    EXPECT_EQ(take_line(stream.source, stream.device, 10), "last");
+    EXPECT_EQ(take_line(stream.source, stream.device, 10), std::nullopt);
+  }
+}
+
+// Only the start of a long line is kept; the rest is read past, line end and all, and the next
+// line comes whole.
+TEST(StreamSource, KeepsOnlyTheStartOfALongLine) {
+  const std::string long_line(10000, 'x');
+  for (std::size_t piece : {0, 1, 7}) {
+    Stream stream("y" + long_line + "\r\n" + long_line + "\rab\n", piece);
+    EXPECT_EQ(take_line(stream.source, stream.device, 2), "yx");
+    EXPECT_EQ(take_line(stream.source, stream.device, 2), "xx");
+    EXPECT_EQ(take_line(stream.source, stream.device, 2), "ab");
+    EXPECT_EQ(take_line(stream.source, stream.device, 2), std::nullopt);
   }
 }
 

@@ -76,10 +76,6 @@ TEST(TerminalKeyboard, KeysArriveAsTheirCodes) {
   EXPECT_TRUE(typed("\x1b[D\x1bOH", {platform::key_left, platform::key_home}));
   // A lone Esc: its code comes once the keyboard has been quiet a moment, with no further key.
   EXPECT_TRUE(typed("\x1b", {platform::key_escape}));
-  // A sequence split in two writes some milliseconds apart is still one key.
-  session->send("\x1b[");
-  session->wait_until([] { return false; }, std::chrono::milliseconds(15));
-  EXPECT_TRUE(typed("C", {platform::key_right}));
   EXPECT_TRUE(typed("b", {'b'}));
 }
 

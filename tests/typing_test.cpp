@@ -51,6 +51,20 @@ TEST(Typing, ASessionOfFifteenLines) {
 
 // "1", "3", Left, "2", Enter is 123 rows; "1", "9", Left, "1" is 119 notes, where 191 would be
 // refused.
+// A lone Esc is told from the start of a sequence only by the quiet after it; whenever that comes,
+// the line is blanked, and keys typed after it are typed as usual.
+TEST(Typing, EscAloneBlanksTheLine) {
+  const auto session = start_program();
+  session->send("123");
+  ASSERT_TRUE(session->wait_for_text("Rows? 123"));
+  session->send("\x1b");
+  ASSERT_TRUE(session->wait_until([&] { return trimmed(session->screen())[2] == "Rows?"; }))
+      << trimmed(session->screen())[2];
+  session->send("4\r");
+  EXPECT_TRUE(session->wait_for_text("Notes? "));
+  EXPECT_EQ(trimmed(session->screen())[2], "Rows? 4");
+}
+
 TEST(Typing, InsertingBeforeTheLastCharacter) {
   const auto session = start_program();
   type_slowly(*session, std::string("13") + std::string(left) + "2");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,27 +24,70 @@ Pipe make_pipe() {
   return {ends[0], ends[1]};
 }
 
+void close_if_open(int& descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
+}
+
+void make_non_blocking(int descriptor) {
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+}
+
+// In the child: standard output as the options ask.
+void set_up_output(const RunOptions& options, const Pipe& out) {
+  switch (options.output) {
+    case Output::pipe:
+    case Output::broken_pipe:
+      ::dup2(out.write_end, STDOUT_FILENO);
+      return;
+    case Output::full_device: {
+      const int full = ::open("/dev/full", O_WRONLY);
+      if (full < 0) ::_exit(126);
+      ::dup2(full, STDOUT_FILENO);
+      return;
+    }
+    case Output::closed:
+      ::close(STDOUT_FILENO);
+      return;
+  }
+}
+
 }  // namespace
 
 RunResult run_tuplets(std::string_view input, const std::vector<std::string>& environment,
                       const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.environment = environment;
+  options.arguments = arguments;
+  return run_tuplets({InputPiece{std::string(input)}}, options);
+}
+
+RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& options) {
   // Made before the fork: the child only execs.
   std::vector<char*> argv = {const_cast<char*>(TUPLETS_BINARY)};
-  for (const std::string& argument : arguments)
+  for (const std::string& argument : options.arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const Pipe in = make_pipe();
-  const Pipe out = make_pipe();
-  const Pipe err = make_pipe();
+  Pipe in = make_pipe();
+  Pipe out = make_pipe();
+  Pipe err = make_pipe();
+  if (options.output == Output::broken_pipe) close_if_open(out.read_end);
+#ifdef F_SETPIPE_SZ
+  if (options.non_blocking) ::fcntl(out.write_end, F_SETPIPE_SZ, 4096);
+#endif
   const pid_t child = ::fork();
   if (child < 0) std::abort();
   if (child == 0) {
     ::dup2(in.read_end, STDIN_FILENO);
-    ::dup2(out.write_end, STDOUT_FILENO);
+    set_up_output(options, out);
     ::dup2(err.write_end, STDERR_FILENO);
-    for (const std::string& entry : environment)
+    if (options.non_blocking) {
+      make_non_blocking(STDIN_FILENO);
+      make_non_blocking(STDOUT_FILENO);
+    }
+    for (const std::string& entry : options.environment)
       ::putenv(const_cast<char*>(entry.c_str()));
-    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
     ::execv(TUPLETS_BINARY, argv.data());
     ::_exit(127);
   }
@@ -54,16 +98,27 @@ RunResult run_tuplets(std::string_view input, const std::vector<std::string>& en
   // Feed and drain at once, so that neither side can block the other.
   ::signal(SIGPIPE, SIG_IGN);
   RunResult result;
-  std::size_t fed = 0;
+  std::size_t piece = 0;    // the piece being written
+  std::size_t written = 0;  // of it: whole copies
+  std::string_view unfed;   // of it: what is left of the copy being written
   int stdin_fd = in.write_end;
-  if (input.empty()) {
-    ::close(stdin_fd);
-    stdin_fd = -1;
-  }
-  int open_outputs = 2;
-  pollfd fds[3] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {stdin_fd, POLLOUT, 0}};
-  while (open_outputs > 0) {
-    fds[2].fd = stdin_fd;
+  pollfd fds[3] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {-1, POLLOUT, 0}};
+  for (;;) {
+    // On to the next copy, or the next piece once its time has come.
+    while (unfed.empty() && piece < input.size()) {
+      const InputPiece& next = input[piece];
+      if (written == next.times) {
+        ++piece;
+        written = 0;
+        continue;
+      }
+      if (written == 0 && result.output.find(next.after_output) == std::string::npos) break;
+      unfed = next.bytes;
+      ++written;
+    }
+    if (piece == input.size()) close_if_open(stdin_fd);
+    fds[2].fd = unfed.empty() ? -1 : stdin_fd;
+    if (fds[0].fd < 0 && fds[1].fd < 0) break;
     if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -75,25 +130,25 @@ RunResult run_tuplets(std::string_view input, const std::vector<std::string>& en
       if (count > 0) {
         (i == 0 ? result.output : result.errors).append(buffer, static_cast<std::size_t>(count));
       } else {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_outputs;
+        close_if_open(fds[i].fd);
       }
     }
-    if (stdin_fd >= 0 && fds[2].revents != 0) {
-      const ssize_t count = ::write(stdin_fd, input.data() + fed, input.size() - fed);
-      if (count > 0) fed += static_cast<std::size_t>(count);
-      if (count < 0 || fed == input.size()) {
-        ::close(stdin_fd);
-        stdin_fd = -1;
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      const ssize_t count = ::write(stdin_fd, unfed.data(), unfed.size());
+      if (count > 0) unfed.remove_prefix(static_cast<std::size_t>(count));
+      if (count < 0) {  // the program has stopped reading
+        unfed = {};
+        piece = input.size();
       }
     }
   }
-  if (stdin_fd >= 0) ::close(stdin_fd);
+  close_if_open(stdin_fd);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.end_signal = WTERMSIG(status);
+  result.peak_memory_kb = usage.ru_maxrss;
   return result;
 }

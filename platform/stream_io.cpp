@@ -1,0 +1,58 @@
+#include "platform/stream_io.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace platform {
+namespace {
+
+bool not_ready(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// Sleeps until the descriptor is ready for `events` (or has hung up). False when it cannot wait.
+bool wait_until_ready(int descriptor, short events) {
+  pollfd ready{descriptor, events, 0};
+  return ::poll(&ready, 1, -1) >= 0 || errno == EINTR;
+}
+
+}  // namespace
+
+int write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (errno == EINTR) {
+    } else if (not_ready(errno)) {
+      if (!wait_until_ready(descriptor, POLLOUT)) return errno;
+    } else {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+long read_some(int descriptor, char* into, std::size_t room) {
+  for (;;) {
+    const ssize_t count = ::read(descriptor, into, room);
+    if (count >= 0) return count;
+    if (errno == EINTR) continue;
+    if (!not_ready(errno) || !wait_until_ready(descriptor, POLLIN)) return -1;
+  }
+}
+
+void end_for_failed_output(int error) {
+  const std::string message =
+      std::string("tuplets: cannot write output: ") + std::strerror(error) + "\n";
+  // Nothing is left to try when standard error fails too.
+  write_all(STDERR_FILENO, message);
+  std::exit(1);
+}
+
+}  // namespace platform
