@@ -1,6 +1,7 @@
 #include "platform/screen_mirror.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/code_page.h"
 #include "platform/vt.h"
@@ -377,6 +378,23 @@ RowSpan terminal_rows(const TerminalView& view, const ScreenBuffer& model, RowSp
           std::min(changed.last - model.window.top, view.size.row - 1)};
 }
 
+// Rows that cells from `start` on, `count` of them, row after row, fall in.
+RowSpan rows_of(Coord start, int count, int width) {
+  if (count <= 0 || width <= 0) return {};
+  const long last_cell = static_cast<long>(start.column) + count - 1;
+  return {start.row, static_cast<int>(std::min<long>(start.row + last_cell / width, INT_MAX))};
+}
+
+void mark_changed(MirroredScreen& screen, RowSpan rows) {
+  if (rows.first > rows.last) return;
+  RowSpan& changed = screen.changed;
+  if (changed.first > changed.last) {
+    changed = rows;
+  } else {
+    changed = {std::min(changed.first, rows.first), std::max(changed.last, rows.last)};
+  }
+}
+
 void resize_view(TerminalView& view, Coord size) {
   view.size = size;
   const auto cells = static_cast<std::size_t>(std::max(size.column, 0)) *
@@ -517,6 +535,49 @@ void shift_view_up(TerminalView& view, const ScreenBuffer& model, const GlyphSet
     }
   }
   finish_drawing(drawing, false, out);
+}
+
+MirroredScreen make_mirrored_screen(Coord size, GlyphSet glyphs) {
+  MirroredScreen screen{make_screen_buffer(size), {}, std::move(glyphs), {}, {}};
+  start_view(screen.view, size);
+  return screen;
+}
+
+void follow_terminal_size(MirroredScreen& screen, Coord size, bool resized) {
+  if (size == screen.view.size && !resized) return;
+  fit_window(screen.model, size);
+  lose_view(screen.view, size);
+  screen.unsent.clear();
+}
+
+void mirror_write_cells(MirroredScreen& screen, Coord at, std::string_view bytes,
+                        Attribute attribute) {
+  write_cells(screen.model, at, bytes, attribute);
+  mark_changed(screen, {at.row, at.row});
+}
+
+void mirror_fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
+                       Attribute attribute) {
+  fill_cells(screen.model, start, count, byte, attribute);
+  mark_changed(screen, rows_of(start, count, screen.model.size.column));
+}
+
+void mirror_scroll_cells(MirroredScreen& screen, Rect source, Coord destination,
+                         unsigned char fill_byte, Attribute fill_attribute) {
+  draw_cells(screen.view, screen.model, screen.glyphs, screen.changed, screen.unsent);
+  screen.changed = {};
+  const std::optional<RowShift> shift =
+      scroll_cells(screen.model, source, destination, fill_byte, fill_attribute);
+  if (shift) {
+    shift_view_up(screen.view, screen.model, screen.glyphs, *shift, screen.unsent);
+  } else {
+    mark_changed(screen, {0, screen.model.size.row - 1});
+  }
+}
+
+void bring_up_to_date(MirroredScreen& screen) {
+  bring_view_to(screen.view, screen.model, screen.glyphs, screen.changed, screen.unsent);
+  screen.changed = {};
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -88,5 +89,33 @@ void bring_view_to(TerminalView& view, const ScreenBuffer& model, const GlyphSet
 // model as it was before the shift.
 void shift_view_up(TerminalView& view, const ScreenBuffer& model, const GlyphSet& glyphs,
                    RowShift shift, std::string& out);
+
+// --- The whole of a mirrored screen but the I/O: the buffer, what the terminal shows of it, and
+// the bytes worked out and not sent yet. The terminal sends `unsent` when it is about to wait; a
+// test can feed it to an emulator instead.
+struct MirroredScreen {
+  ScreenBuffer model;
+  TerminalView view;
+  GlyphSet glyphs;
+  RowSpan changed;     // buffer rows changed since the view was last brought to the model
+  std::string unsent;  // bytes that bring the terminal to the view
+};
+
+// A screen buffer of `size` mirrored onto a terminal of that size that shows what it showed before.
+MirroredScreen make_mirrored_screen(Coord size, GlyphSet glyphs);
+// The terminal now has `size` cells, or was resized and maybe resized back (`resized`): the window
+// takes the size, and every row is written over at the next update. Bytes worked out for the old
+// size are dropped.
+void follow_terminal_size(MirroredScreen& screen, Coord size, bool resized);
+// The buffer operations, noting what the terminal has to be brought to. Rows about to scroll away
+// are drawn first, so that they reach the terminal's scroll-back.
+void mirror_write_cells(MirroredScreen& screen, Coord at, std::string_view bytes,
+                        Attribute attribute);
+void mirror_fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
+                       Attribute attribute);
+void mirror_scroll_cells(MirroredScreen& screen, Rect source, Coord destination,
+                         unsigned char fill_byte, Attribute fill_attribute);
+// Appends to `unsent` what brings the terminal to show the model now, cursor included.
+void bring_up_to_date(MirroredScreen& screen);
 
 }  // namespace platform

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -176,13 +175,6 @@ bool send_all(std::string_view bytes) {
   return true;
 }
 
-// Rows that cells from `start` on, `count` of them, row after row, fall in.
-RowSpan rows_of(Coord start, int count, int width) {
-  if (count <= 0 || width <= 0) return {};
-  const long last_cell = static_cast<long>(start.column) + count - 1;
-  return {start.row, static_cast<int>(std::min<long>(start.row + last_cell / width, INT_MAX))};
-}
-
 }  // namespace
 
 Terminal::~Terminal() {
@@ -200,10 +192,7 @@ void Terminal::start() {
   const bool screen = ::isatty(STDOUT_FILENO) == 1;
   const bool keyboard = ::isatty(STDIN_FILENO) == 1;
   if (screen) {
-    glyphs_ = make_glyph_set(locale_is_utf8(), fits_one_cell);
-    const Coord size = terminal_size();
-    model_ = make_screen_buffer(size);
-    start_view(view_, size);
+    screen_ = make_mirrored_screen(terminal_size(), make_glyph_set(locale_is_utf8(), fits_one_cell));
     restoration.showing = this;
     catch_resizes();
   }
@@ -229,98 +218,71 @@ bool Terminal::start_keyboard() {
 }
 
 bool Terminal::follow_terminal_size() {
-  if (!model_) return false;
-  const Coord size = terminal_size();
-  if (size != view_.size || restoration.resized != 0) {
-    restoration.resized = 0;
-    // The buffer stays; only the window changes. Bytes worked out for the old size are of no use:
-    // every row is written over in place.
-    fit_window(*model_, size);
-    lose_view(view_, size);
-    pending_.clear();
-  }
+  if (!screen_) return false;
+  const bool resized = restoration.resized != 0;
+  restoration.resized = 0;
+  platform::follow_terminal_size(*screen_, terminal_size(), resized);
   return true;
-}
-
-void Terminal::mark_changed(RowSpan rows) {
-  if (rows.first > rows.last) return;
-  if (changed_.first > changed_.last) {
-    changed_ = rows;
-  } else {
-    changed_ = {std::min(changed_.first, rows.first), std::max(changed_.last, rows.last)};
-  }
 }
 
 void Terminal::present() {
   if (!follow_terminal_size()) return;
-  bring_view_to(view_, *model_, glyphs_, changed_, pending_);
-  changed_ = {};
-  restoration.cursor_maybe_hidden = view_.cursor_shown == false ? 1 : 0;
+  bring_up_to_date(*screen_);
+  restoration.cursor_maybe_hidden = screen_->view.cursor_shown == false ? 1 : 0;
   // The terminal may show anything after a failed write: the next update writes it all over.
-  if (!send_all(pending_)) lose_view(view_, view_.size);
-  pending_.clear();
+  if (!send_all(screen_->unsent)) lose_view(screen_->view, screen_->view.size);
+  screen_->unsent.clear();
 }
 
 std::optional<ScreenInfo> Terminal::screen_info() {
   if (!follow_terminal_size()) return std::nullopt;
-  return platform::screen_info(*model_);
+  return platform::screen_info(screen_->model);
 }
 
 bool Terminal::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
   if (!follow_terminal_size()) return false;
-  platform::write_cells(*model_, at, bytes, attribute);
-  mark_changed({at.row, at.row});
+  mirror_write_cells(*screen_, at, bytes, attribute);
   return true;
 }
 
 void Terminal::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {
-  if (!follow_terminal_size()) return;
-  platform::fill_cells(*model_, start, count, byte, attribute);
-  mark_changed(rows_of(start, count, model_->size.column));
+  if (follow_terminal_size()) mirror_fill_cells(*screen_, start, count, byte, attribute);
 }
 
 void Terminal::scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                             Attribute fill_attribute) {
-  if (!follow_terminal_size()) return;
-  // What is about to scroll away is drawn first, so that it reaches the terminal's scroll-back.
-  draw_cells(view_, *model_, glyphs_, changed_, pending_);
-  changed_ = {};
-  const std::optional<RowShift> shift =
-      platform::scroll_cells(*model_, source, destination, fill_byte, fill_attribute);
-  if (shift) {
-    shift_view_up(view_, *model_, glyphs_, *shift, pending_);
-  } else {
-    mark_changed({0, model_->size.row - 1});
-  }
+  if (follow_terminal_size())
+    mirror_scroll_cells(*screen_, source, destination, fill_byte, fill_attribute);
 }
 
 bool Terminal::set_cursor_position(Coord cell) {
-  return follow_terminal_size() && platform::set_cursor_position(*model_, cell);
+  return follow_terminal_size() && platform::set_cursor_position(screen_->model, cell);
 }
 
 std::optional<bool> Terminal::cursor_visible() {
   if (!follow_terminal_size()) return std::nullopt;
-  return model_->cursor_visible;
+  return screen_->model.cursor_visible;
 }
 
 void Terminal::set_cursor_visible(bool visible) {
-  if (follow_terminal_size()) model_->cursor_visible = visible;
+  if (follow_terminal_size()) screen_->model.cursor_visible = visible;
 }
 
 bool Terminal::set_window(Rect window) {
   if (!follow_terminal_size()) return false;
   // The window is as large as the terminal allows; it can be moved, not resized, and it keeps the
   // cursor on view.
-  const Rect current = model_->window;
+  ScreenBuffer& model = screen_->model;
+  const Rect current = model.window;
   const bool same_size = window.right - window.left == current.right - current.left &&
                          window.bottom - window.top == current.bottom - current.top;
-  if (!same_size || !platform::set_window(*model_, window)) return false;
-  fit_window(*model_, view_.size);
-  return model_->window == window;
+  if (!same_size || !platform::set_window(model, window)) return false;
+  fit_window(model, screen_->view.size);
+  return model.window == window;
 }
 
 void Terminal::beep() {
-  if (!model_) return;
+  if (!screen_) return;
   present();
   std::string out;
   vt::bell(out);

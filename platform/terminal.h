@@ -60,14 +60,12 @@ class Terminal final : public Device {
 
   // The screen buffer the terminal is brought to show; none when standard output is not a terminal
   // (or before start()).
-  const ScreenBuffer* model() const { return model_ ? &*model_ : nullptr; }
+  const ScreenBuffer* model() const { return screen_ ? &screen_->model : nullptr; }
 
  private:
   // Follows a change of the terminal's size: the window takes the new size and every row is
   // written over at the next update. False when standard output is not a screen.
   bool follow_terminal_size();
-  // Buffer rows that the next update must look at.
-  void mark_changed(RowSpan rows);
   // Switches standard input to key-by-key reading; false when it cannot be.
   bool start_keyboard();
   // Milliseconds until an unfinished key (a lone Esc so far) must be finished; none when there is
@@ -75,11 +73,7 @@ class Terminal final : public Device {
   std::optional<int> quiet_time_left() const;
 
   bool started_ = false;
-  std::optional<ScreenBuffer> model_;  // only while standard output is a terminal
-  TerminalView view_;
-  GlyphSet glyphs_;
-  RowSpan changed_;      // buffer rows changed since the terminal was last brought to the model
-  std::string pending_;  // bytes worked out and not sent yet
+  std::optional<MirroredScreen> screen_;  // only while standard output is a terminal
 
   bool keyboard_ = false;       // standard input is a terminal in key-by-key mode
   bool keyboard_gone_ = false;  // it has hung up or ended

@@ -54,12 +54,11 @@ struct Ending {
   int exit_status;
 };
 
-const std::string title = "QUV's tuplet calculator for trackers\r\n";
-const std::string another = "Another? (y/n) ";
+const std::string question = "Another? (y/n) ";
 const std::string unfinished = "tuplets: input ended before the calculation was done\n";
 
 std::string calculation(float rows, float notes, float ticks) {
-  return "\r\n" + position_line(rows, notes, ticks) + "\r\n" + another;
+  return "\r\n" + position_line(rows, notes, ticks) + "\r\n" + question;
 }
 
 TEST(Piped, EndingsAndTheirStatus) {
@@ -75,7 +74,7 @@ TEST(Piped, EndingsAndTheirStatus) {
       // The input ends at the yes/no question, or after n: status 0.
       {"at the yes/no question", "13 4 6\n", title + done, 0},
       {"at the yes/no question, no line end", "13 4 6", title + done, 0},
-      {"after an unaccepted answer", "13 4 6\nmaybe\n", title + done + "\r\n" + another, 0},
+      {"after an unaccepted answer", "13 4 6\nmaybe\n", title + done + "\r\n" + question, 0},
       {"answered n", "13 4 6\nn\n", title + done + "\r\n", 0},
       {"answered n, no line end", "13 4 6\nn", title + done + "\r\n", 0},
       {"answered n on the numbers' line", "13 4 6 n\n", title + done + "\r\n", 0},
