@@ -1,12 +1,13 @@
 // The terminal as the screen, measured on a pseudo-terminal whose output goes through a terminal
 // emulator.
 //
-// - EchoBytes: bytes the terminal receives for one character echoed at the end of a typed line,
-//   at the Device level: hide the cursor, write the character's cell, put the cursor one to the
-//   right, show the cursor. Counters: the median and the largest over a line, and the echo into the
-//   last column (whose cursor goes on to the next row).
-// - EchoBytesOfTheProgram: the same through the real line editor: the bytes that reach the terminal
-//   for each character typed at "Rows? " up to and past the end of the row.
+// - EchoBytesOfTheProgram: the bytes that reach the terminal for each character typed at the end of
+//   the answer at "Rows? ", through the real line editor: the median in the middle of the row, the
+//   character into the last column, and the first two on the next row.
+// - SessionBytes: the fifteen-line session typed key by key at 80 x 25: bytes from the title on,
+//   against its text with CR LF line ends.
+// - RepaintBytes: the repaint of an 80 x 24 screen full of calculations after the terminal is made
+//   smaller and 80 x 24 again, against the text on the screen.
 // - KeystrokeToEcho: from a key sent to the terminal to its echo showing (the character on the
 //   screen, the cursor after it), over 1000 keys typed at "Rows? ". Counters: median and 99th
 //   percentile in milliseconds.
@@ -26,12 +27,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/terminal.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/terminal_screens.h"
 
 namespace {
 
-constexpr platform::Attribute grey = platform::default_attribute;
 constexpr int columns = 80;
 constexpr int prompt_row = 2;
 const std::string prompt = "Rows? ";
@@ -41,55 +41,6 @@ double median(std::vector<double> values) {
   const std::size_t middle = values.size() / 2;
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
-
-// Echoes characters from just after the prompt to the end of the row, reporting after each.
-int echo_a_line(ChildLink& link) {
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  platform::Terminal terminal;
-  terminal.start();
-  const platform::Coord size = terminal.screen_info()->size;
-  terminal.fill_cells({0, 0}, size.column * size.row, ' ', grey);
-  terminal.write_cells({0, prompt_row}, prompt, grey);
-  terminal.set_cursor_position({static_cast<int>(prompt.size()), prompt_row});
-  link.report();
-  for (int column = static_cast<int>(prompt.size()); column < size.column; ++column) {
-    terminal.set_cursor_visible(false);
-    terminal.write_cells({column, prompt_row}, std::string(1, static_cast<char>('0' + column % 10)),
-                         grey);
-    if (column + 1 < size.column) {
-      terminal.set_cursor_position({column + 1, prompt_row});
-    } else {
-      terminal.set_cursor_position({0, prompt_row + 1});
-    }
-    terminal.set_cursor_visible(true);
-    link.report();
-  }
-  link.wait_for_go();
-  return 0;
-}
-
-void EchoBytes(benchmark::State& state) {
-  std::vector<double> bytes;
-  double last_column_bytes = 0;
-  for (auto _ : state) {
-    auto session = PtySession::run_function(echo_a_line, PtyOptions::sized(columns, 24));
-    const int echoes = columns - static_cast<int>(prompt.size());
-    for (int report = 0; report <= echoes; ++report) {
-      if (!session->wait_for_report()) {
-        state.SkipWithError("the child stopped reporting");
-        return;
-      }
-    }
-    bytes.clear();
-    for (int echo = 1; echo <= echoes; ++echo)
-      bytes.push_back(static_cast<double>(session->output_before_report(echo).size()));
-    last_column_bytes = bytes.back();
-  }
-  state.counters["median_bytes"] = median(bytes);
-  state.counters["max_bytes"] = *std::max_element(bytes.begin(), bytes.end());
-  state.counters["last_column_bytes"] = last_column_bytes;
-}
-BENCHMARK(EchoBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The real program at its first question on an 80 x 24 terminal; none when the prompt never came.
 std::unique_ptr<PtySession> program_at_prompt() {
@@ -119,6 +70,7 @@ bool type_and_see_echo(PtySession& session, int prompt_row, int index) {
 
 void EchoBytesOfTheProgram(benchmark::State& state) {
   std::vector<double> bytes;
+  const int to_the_edge = columns - static_cast<int>(prompt.size());
   for (auto _ : state) {
     const auto session = program_at_prompt();
     if (!session) {
@@ -127,21 +79,100 @@ void EchoBytesOfTheProgram(benchmark::State& state) {
     }
     const int prompt_row = session->cursor().row;
     bytes.clear();
-    // Up to and including the last column of the row.
-    for (int index = 0; index < columns - static_cast<int>(prompt.size()); ++index) {
+    // Up to the last column of the row and two characters on the next.
+    for (int index = 0; index < to_the_edge + 2; ++index) {
       const std::size_t before = session->received().size();
       if (!type_and_see_echo(*session, prompt_row, index)) {
         state.SkipWithError("the echo did not show");
         return;
       }
+      session->pump(std::chrono::milliseconds(5));  // anything that follows the echo
       bytes.push_back(static_cast<double>(session->received().size() - before));
     }
   }
-  state.counters["median_bytes"] = median(bytes);
-  state.counters["max_bytes"] = *std::max_element(bytes.begin(), bytes.end());
-  state.counters["last_column_bytes"] = bytes.back();
+  const auto edge = static_cast<std::size_t>(to_the_edge - 1);
+  state.counters["median_bytes"] =
+      median(std::vector<double>(bytes.begin(), bytes.begin() + static_cast<long>(edge)));
+  state.counters["last_column_bytes"] = bytes[edge];
+  state.counters["next_row_first_bytes"] = bytes[edge + 1];
+  state.counters["next_row_second_bytes"] = bytes[edge + 2];
 }
 BENCHMARK(EchoBytesOfTheProgram)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The session of fifteen lines typed key by key at 80 x 25: the bytes the terminal gets from the
+// title on, against the text with CR LF line ends.
+void SessionBytes(benchmark::State& state) {
+  const std::vector<std::string> lines = {"QUV's tuplet calculator for trackers",
+                                          "",
+                                          "Rows? 3",
+                                          "Notes? 2",
+                                          "Ticks per row? 6",
+                                          "0:0 1:3 ",
+                                          "Another? (y/n) y",
+                                          "",
+                                          "Rows? 2",
+                                          "Rows? 4",
+                                          "Notes? 3",
+                                          "Ticks per row? 6",
+                                          "0:0 1:2 2:4 ",
+                                          "Another? (y/n) maybe",
+                                          "Another? (y/n) n"};
+  double text = 0;
+  for (const std::string& line : lines)
+    text += static_cast<double>(line.size() + 2);
+  double sent = 0;
+  for (auto _ : state) {
+    PtyOptions options = PtyOptions::sized(columns, 25);
+    options.environment = {"LC_ALL=C.UTF-8"};
+    auto session = PtySession::run_program(options);
+    if (!session->wait_for_text(prompt)) {
+      state.SkipWithError("no prompt");
+      return;
+    }
+    type_slowly(*session, "3\r2\r6\ry\r2\r4\r3\r6\rmaybe\rn\r");
+    if (!session->wait_for_exit()) {
+      state.SkipWithError("the program did not end");
+      return;
+    }
+    sent = static_cast<double>(session->received().size() - session->received().find(lines[0]));
+  }
+  state.counters["sent_bytes"] = sent;
+  state.counters["text_bytes"] = text;
+  state.counters["ratio"] = sent / text;
+}
+BENCHMARK(SessionBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The bytes that repaint an 80 x 24 screen full of calculations after the terminal is made smaller
+// and then 80 x 24 again: every row written over in place.
+void RepaintBytes(benchmark::State& state) {
+  double repaint = 0;
+  double shown_text = 0;
+  for (auto _ : state) {
+    const auto session = program_at_prompt();
+    if (!session) {
+      state.SkipWithError("no prompt");
+      return;
+    }
+    session->send("13\r4\r6\ry\r100\r25\r6\ry\r13\r4\r6\ry\r256\r7\r6\ry\r16\r3");
+    if (!session->wait_for_text("Notes? 3")) {
+      state.SkipWithError("the answers did not show");
+      return;
+    }
+    session->pump(std::chrono::milliseconds(100));
+    session->resize(columns, 20);
+    session->pump(std::chrono::milliseconds(200));
+    const std::size_t before = session->received().size();
+    session->resize(columns, 24);
+    session->pump(std::chrono::milliseconds(200));
+    repaint = static_cast<double>(session->received().size() - before);
+    shown_text = 0;
+    for (const std::string& row : session->screen())
+      shown_text += static_cast<double>(row.find_last_not_of(' ') + 1);
+  }
+  state.counters["repaint_bytes"] = repaint;
+  state.counters["text_on_screen_bytes"] = shown_text;
+}
+BENCHMARK(RepaintBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
@@ -208,8 +239,6 @@ void IdleCpu(benchmark::State& state) {
   state.counters["wakeups_in_10s"] = wakeups;
 }
 BENCHMARK(IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-const std::string title = "QUV's tuplet calculator for trackers";
 
 // Milliseconds from starting `path` on a terminal to its title showing there.
 double time_to_title(const std::string& path) {
