@@ -282,6 +282,35 @@ TEST(ProgramResize, WidthDownToFortyAndBackWithAWrappedLine) {
   EXPECT_EQ(session->exit_status(), 0);
 }
 
+// A long answer that wraps, with the terminal narrowed under it: the line keeps its layout, so
+// End, Left, Home and Esc still reach every character, and nothing of it is left behind.
+TEST(ProgramResize, EditingALongAnswerInANarrowedTerminal) {
+  const auto session = program_at_first_question({80, 24});
+  const std::string typed(100, '7');
+  session->send(typed);
+  Rows full = {title, "", "Rows? " + typed.substr(0, 74), typed.substr(74)};
+  full.resize(24);
+  ASSERT_TRUE(wait_for_screen(*session, full, {26, 3}));
+
+  session->resize(40, 24);
+  session->send("\x1b[H");  // Home: the start of the answer, on the row above
+  ASSERT_TRUE(wait_for_screen(*session, window_of(full, {0, 0}, {40, 24}), {6, 2}));
+  session->send("\x1b[F\x1b[D\x1b[D" "5");  // End, two to the left, and a 5 there
+  full[3] = typed.substr(74, 24) + "577";
+  ASSERT_TRUE(wait_for_screen(*session, window_of(full, {0, 0}, {40, 24}), {25, 3}));
+  session->send("\x1b");  // Esc: the whole answer goes
+  full[2] = "Rows? ";
+  full[3] = "";
+  ASSERT_TRUE(wait_for_screen(*session, window_of(full, {0, 0}, {40, 24}), {6, 2}));
+
+  session->resize(80, 24);
+  ASSERT_TRUE(wait_for_screen(*session, full, {6, 2}));
+  session->send("13\r4\r6\rn\r");
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 0);
+  EXPECT_TRUE(session->shows("0:0 3:2 6:3 9:4 "));
+}
+
 // A single cell, a single column, a single row: the cursor's cell is always on view and typing goes
 // on where it shows.
 TEST(ProgramResize, OneCellOneColumnOneRowAndBack) {
