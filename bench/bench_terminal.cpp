@@ -102,23 +102,8 @@ BENCHMARK(EchoBytesOfTheProgram)->Iterations(1)->Unit(benchmark::kMillisecond);
 // The session of fifteen lines typed key by key at 80 x 25: the bytes the terminal gets from the
 // title on, against the text with CR LF line ends.
 void SessionBytes(benchmark::State& state) {
-  const std::vector<std::string> lines = {"QUV's tuplet calculator for trackers",
-                                          "",
-                                          "Rows? 3",
-                                          "Notes? 2",
-                                          "Ticks per row? 6",
-                                          "0:0 1:3 ",
-                                          "Another? (y/n) y",
-                                          "",
-                                          "Rows? 2",
-                                          "Rows? 4",
-                                          "Notes? 3",
-                                          "Ticks per row? 6",
-                                          "0:0 1:2 2:4 ",
-                                          "Another? (y/n) maybe",
-                                          "Another? (y/n) n"};
   double text = 0;
-  for (const std::string& line : lines)
+  for (const std::string& line : session_lines)
     text += static_cast<double>(line.size() + 2);
   double sent = 0;
   for (auto _ : state) {
@@ -129,12 +114,12 @@ void SessionBytes(benchmark::State& state) {
       state.SkipWithError("no prompt");
       return;
     }
-    type_slowly(*session, "3\r2\r6\ry\r2\r4\r3\r6\rmaybe\rn\r");
+    type_slowly(*session, session_keys);
     if (!session->wait_for_exit()) {
       state.SkipWithError("the program did not end");
       return;
     }
-    sent = static_cast<double>(session->received().size() - session->received().find(lines[0]));
+    sent = static_cast<double>(session->received().size() - session->received().find(title));
   }
   state.counters["sent_bytes"] = sent;
   state.counters["text_bytes"] = text;

@@ -547,6 +547,8 @@ void follow_terminal_size(MirroredScreen& screen, Coord size, bool resized) {
   if (size == screen.view.size && !resized) return;
   fit_window(screen.model, size);
   lose_view(screen.view, size);
+  // The bytes dropped may have shown or hidden the cursor.
+  if (!screen.unsent.empty()) screen.view.cursor_shown.reset();
   screen.unsent.clear();
 }
 

@@ -105,25 +105,10 @@ TEST(TerminalProgram, ACharacterTypedAtTheEndOfTheTextIsOneByte) {
 // little more than the text itself.
 TEST(TerminalProgram, ATypedSessionCostsLittleMoreThanItsText) {
   const auto session = program_at_first_question({80, 25});
-  type_slowly(*session, "3\r2\r6\ry\r2\r4\r3\r6\rmaybe\rn\r");
+  type_slowly(*session, session_keys);
   ASSERT_TRUE(session->wait_for_exit());
-  const std::vector<std::string> lines = {title,
-                                          "",
-                                          "Rows? 3",
-                                          "Notes? 2",
-                                          "Ticks per row? 6",
-                                          "0:0 1:3 ",
-                                          "Another? (y/n) y",
-                                          "",
-                                          "Rows? 2",
-                                          "Rows? 4",
-                                          "Notes? 3",
-                                          "Ticks per row? 6",
-                                          "0:0 1:2 2:4 ",
-                                          "Another? (y/n) maybe",
-                                          "Another? (y/n) n"};
   std::size_t text = 0;
-  for (const std::string& line : lines)
+  for (const std::string& line : session_lines)
     text += line.size() + 2;
   const std::size_t title_at = session->received().find(title);
   ASSERT_NE(title_at, std::string::npos);

@@ -21,27 +21,11 @@ std::unique_ptr<PtySession> start_program() {
 
 TEST(Typing, ASessionOfFifteenLines) {
   const auto session = start_program();
-  type_slowly(*session, "3\r2\r6\ry\r2\r4\r3\r6\rmaybe\rn\r");
+  type_slowly(*session, session_keys);
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), 0);
 
-  std::vector<std::string> expected = {
-      "QUV's tuplet calculator for trackers",
-      "",
-      "Rows? 3",
-      "Notes? 2",
-      "Ticks per row? 6",
-      "0:0 1:3",
-      "Another? (y/n) y",
-      "",
-      "Rows? 2",
-      "Rows? 4",
-      "Notes? 3",
-      "Ticks per row? 6",
-      "0:0 1:2 2:4",
-      "Another? (y/n) maybe",
-      "Another? (y/n) n",
-  };
+  std::vector<std::string> expected = trimmed(session_lines);
   expected.resize(24);
   EXPECT_EQ(trimmed(session->screen()), expected);
   EXPECT_EQ(session->cursor().row, 15);

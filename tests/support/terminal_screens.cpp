@@ -117,6 +117,23 @@ void label_rows(platform::Device& device) {
 
 const std::string title = "QUV's tuplet calculator for trackers";
 
+const std::string_view session_keys = "3\r2\r6\ry\r2\r4\r3\r6\rmaybe\rn\r";
+const std::vector<std::string> session_lines = {title,
+                                                "",
+                                                "Rows? 3",
+                                                "Notes? 2",
+                                                "Ticks per row? 6",
+                                                "0:0 1:3 ",
+                                                "Another? (y/n) y",
+                                                "",
+                                                "Rows? 2",
+                                                "Rows? 4",
+                                                "Notes? 3",
+                                                "Ticks per row? 6",
+                                                "0:0 1:2 2:4 ",
+                                                "Another? (y/n) maybe",
+                                                "Another? (y/n) n"};
+
 std::string typed_input(const std::vector<Calculation>& calculations) {
   std::string input;
   for (std::size_t i = 0; i < calculations.size(); ++i) {

@@ -60,6 +60,11 @@ struct Calculation {
 
 extern const std::string title;
 
+// The session of fifteen lines: the keys typed, and the lines the screen then holds as the program
+// wrote them (position lines end in a blank).
+extern const std::string_view session_keys;
+extern const std::vector<std::string> session_lines;
+
 // The numbers of the calculations, one a line, and y to each question but the last.
 std::string typed_input(const std::vector<Calculation>& calculations);
 // The program's console operations for these calculations, with the same texts, on a screen of
