@@ -45,8 +45,9 @@ number on its line, or the next line when nothing does:
 Exit status:
   0  the answer n, or the input ended at "Another? (y/n)"; also after --help
      and --version
-  1  the input ended while a number was asked for: the calculation was not
-     done, and a line on standard error says so
+  1  the input ended while a number was asked for (the calculation was not
+     done), or standard output could not be written; a line on standard
+     error says which
 
 Options:
   -h, --help   print this text and exit
