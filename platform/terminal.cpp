@@ -228,9 +228,16 @@ bool Terminal::follow_terminal_size() {
 void Terminal::present() {
   if (!follow_terminal_size()) return;
   bring_up_to_date(*screen_);
-  restoration.cursor_maybe_hidden = screen_->view.cursor_shown == false ? 1 : 0;
-  // The terminal may show anything after a failed write: the next update writes it all over.
-  if (!send_all(screen_->unsent)) lose_view(screen_->view, screen_->view.size);
+  const bool ends_hidden = screen_->view.cursor_shown == false;
+  // A signal may end the program half-way through the write.
+  if (ends_hidden || screen_->unsent.find(vt::hide_cursor_bytes) != std::string::npos)
+    restoration.cursor_maybe_hidden = 1;
+  if (send_all(screen_->unsent)) {
+    restoration.cursor_maybe_hidden = ends_hidden ? 1 : 0;
+  } else {
+    // The terminal may show anything after a failed write: the next update writes it all over.
+    lose_view(screen_->view, screen_->view.size);
+  }
   screen_->unsent.clear();
 }
 

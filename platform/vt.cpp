@@ -67,7 +67,7 @@ void show_cursor(std::string& out) {
 }
 
 void hide_cursor(std::string& out) {
-  out += "\x1b[?25l";
+  out += hide_cursor_bytes;
 }
 
 void set_scroll_region(std::string& out, int top, int bottom) {

@@ -44,6 +44,7 @@ void show_cursor(std::string& out);
 // The same for a signal handler, which may not build strings.
 inline constexpr char show_cursor_bytes[] = "\x1b[?25h";
 void hide_cursor(std::string& out);
+inline constexpr char hide_cursor_bytes[] = "\x1b[?25l";
 
 // DECSTBM: limits scrolling to the rows `top` to `bottom`; the cursor goes to the top-left cell of
 // the screen.
