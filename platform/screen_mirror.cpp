@@ -395,6 +395,16 @@ void mark_changed(MirroredScreen& screen, RowSpan rows) {
   }
 }
 
+// The drawing that brings the terminal's cells to the model for `changed` buffer rows.
+Drawing drawing_of_changes(TerminalView& view, const ScreenBuffer& model, const GlyphSet& glyphs,
+                           RowSpan changed) {
+  Drawing drawing = start_drawing(view, model, glyphs);
+  const RowSpan rows = terminal_rows(view, model, changed);
+  if (rows.first <= rows.last || view.fresh) draw_rows(drawing, model, rows);
+  view.window = model.window;
+  return drawing;
+}
+
 void resize_view(TerminalView& view, Coord size) {
   view.size = size;
   const auto cells = static_cast<std::size_t>(std::max(size.column, 0)) *
@@ -440,19 +450,13 @@ void lose_view(TerminalView& view, Coord size) {
 
 void draw_cells(TerminalView& view, const ScreenBuffer& model, const GlyphSet& glyphs,
                 RowSpan changed, std::string& out) {
-  Drawing drawing = start_drawing(view, model, glyphs);
-  const RowSpan rows = terminal_rows(view, model, changed);
-  if (rows.first <= rows.last || view.fresh) draw_rows(drawing, model, rows);
-  view.window = model.window;
+  Drawing drawing = drawing_of_changes(view, model, glyphs, changed);
   finish_drawing(drawing, false, out);
 }
 
 void bring_view_to(TerminalView& view, const ScreenBuffer& model, const GlyphSet& glyphs,
                    RowSpan changed, std::string& out) {
-  Drawing drawing = start_drawing(view, model, glyphs);
-  const RowSpan rows = terminal_rows(view, model, changed);
-  if (rows.first <= rows.last || view.fresh) draw_rows(drawing, model, rows);
-  view.window = model.window;
+  Drawing drawing = drawing_of_changes(view, model, glyphs, changed);
 
   const bool show = model.cursor_visible;
   const Coord cursor{model.cursor.column - model.window.left, model.cursor.row - model.window.top};
