@@ -325,7 +325,8 @@ void draw_rows(Drawing& drawing, const ScreenBuffer& model, RowSpan rows) {
   auto target_row = [&](int row) { return target.data() + index_of(view.size, {0, row}); };
   auto known = [&](int row) { return view.row_known[static_cast<std::size_t>(row)] != 0; };
 
-  // Several rows to blank at the bottom: one ED blanks them all, when nothing shows below them.
+  // Several rows to blank at the bottom: one ED blanks them all, when nothing shows below them. Never
+  // from the top row: terminals keep a whole cleared screen in their scroll-back.
   int rows_to_blank = 0;
   int first_to_blank = -1;
   for (int row = rows.last; row >= rows.first && is_blank_row(target_row(row), width); --row) {
@@ -336,7 +337,7 @@ void draw_rows(Drawing& drawing, const ScreenBuffer& model, RowSpan rows) {
   bool blank_below = true;
   for (int row = rows.last + 1; row < view.size.row && rows_to_blank >= 2 && blank_below; ++row)
     blank_below = known(row) && is_blank_row(shown_row(row), width);
-  if (rows_to_blank >= 2 && blank_below) {
+  if (rows_to_blank >= 2 && blank_below && first_to_blank > 0) {
     move_cursor(drawing, {0, first_to_blank}, MoveFor::acting);
     vt::erase_to_end_of_screen(drawing.out);
     std::fill(view.cells.begin() + static_cast<long>(index_of(view.size, {0, first_to_blank})),
