@@ -1,23 +1,24 @@
 // tuplets: where the notes of a tuplet fall in a tracker pattern.
+#include <unistd.h>
 #include <cfenv>
 #include <clocale>
-#include <cstdio>
+
 #include <string_view>
 
 #include "calculator/command_line.h"
 #include "calculator/dialogue.h"
 #include "console/console.h"
+#include "platform/stream_io.h"
 #include "platform/terminal.h"
 
 namespace {
 
 // --help and --version: the text on standard output, before anything of the terminal is touched.
-// Status 1 when it could not all be written (a full disk, a closed output).
+// Output that cannot be written ends the program as any failed output does.
 int print(std::string_view text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written) return 0;
-  std::fputs("tuplets: cannot write to standard output\n", stderr);
-  return 1;
+  if (const int error = platform::write_all(STDOUT_FILENO, text))
+    platform::end_for_failed_output(error);
+  return 0;
 }
 
 }  // namespace

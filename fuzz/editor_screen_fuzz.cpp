@@ -206,8 +206,8 @@ class ScriptedConsole final : public platform::Device {
     require(emulator_.cursor_visible() == buffer.cursor_visible,
             "the emulator shows the cursor otherwise");
     if (buffer.cursor_visible) {
-      require(emulator_.cursor() == Coord{buffer.cursor.column - window.left,
-                                          buffer.cursor.row - window.top},
+      require(emulator_.cursor() ==
+                  Coord{buffer.cursor.column - window.left, buffer.cursor.row - window.top},
               "the emulator has the cursor elsewhere");
     }
   }

@@ -76,7 +76,8 @@ void fill_cells(ScreenBuffer& buffer, Coord start, int count, unsigned char byte
                 Attribute attribute) {
   if (!inside(buffer, start)) return;
   const auto first = static_cast<long>(index_of(buffer, start));
-  const long last = std::min<long>(first + std::max(count, 0), static_cast<long>(buffer.cells.size()));
+  const long last =
+      std::min<long>(first + std::max(count, 0), static_cast<long>(buffer.cells.size()));
   std::fill(buffer.cells.begin() + first, buffer.cells.begin() + last, Cell{byte, attribute});
 }
 
@@ -84,7 +85,8 @@ std::optional<RowShift> scroll_cells(ScreenBuffer& buffer, Rect source, Coord de
                                      unsigned char fill_byte, Attribute fill_attribute) {
   const Coord size = buffer.size;
   const Rect clipped{std::max(source.left, 0), std::max(source.top, 0),
-                     std::min(source.right, size.column - 1), std::min(source.bottom, size.row - 1)};
+                     std::min(source.right, size.column - 1),
+                     std::min(source.bottom, size.row - 1)};
   if (clipped.left > clipped.right || clipped.top > clipped.bottom) return std::nullopt;
   // Clipping the source's top or left edge moves where its first cell lands.
   destination.column += clipped.left - source.left;
@@ -126,7 +128,8 @@ bool set_cursor_position(ScreenBuffer& buffer, Coord cell) {
 
 bool set_window(ScreenBuffer& buffer, Rect window) {
   if (window.left > window.right || window.top > window.bottom ||
-      !inside(buffer, {window.left, window.top}) || !inside(buffer, {window.right, window.bottom})) {
+      !inside(buffer, {window.left, window.top}) ||
+      !inside(buffer, {window.right, window.bottom})) {
     return false;
   }
   buffer.window = window;

@@ -26,9 +26,9 @@ constexpr int continuation_cells = 3;
 // What a cursor move is for. Only a character may follow a pending wrap without a move (it lands at
 // the start of the next row); anything else needs the cursor out of that state first.
 enum class MoveFor {
-  showing,    // the cursor only has to be seen there
-  writing,    // a character follows
-  acting,     // an erase or a line feed follows
+  showing,  // the cursor only has to be seen there
+  writing,  // a character follows
+  acting,   // an erase or a line feed follows
 };
 
 // One update of the view in progress: the bytes so far, and whether the cursor has been seen
@@ -145,9 +145,8 @@ void move_cursor(Drawing& drawing, Coord target, MoveFor purpose) {
       cursor.known && drawing.autowrap && target.row == row_below && row_below < view.size.row &&
       target.column <= continuation_cells &&
       view.row_known[static_cast<std::size_t>(row_below)] != 0 &&
-      (cursor.wrap_pending ||
-       (cursor.at.column == width - 1 && !view.scroll_owed &&
-        view.row_known[static_cast<std::size_t>(cursor.at.row)] != 0));
+      (cursor.wrap_pending || (cursor.at.column == width - 1 && !view.scroll_owed &&
+                               view.row_known[static_cast<std::size_t>(cursor.at.row)] != 0));
   if (wraps_to_row_below && purpose == MoveFor::writing) {
     if (!cursor.wrap_pending)
       drawing.out += drawing.glyphs.text[view_row(view, cursor.at.row)[width - 1]];
@@ -325,8 +324,8 @@ void draw_rows(Drawing& drawing, const ScreenBuffer& model, RowSpan rows) {
   auto target_row = [&](int row) { return target.data() + index_of(view.size, {0, row}); };
   auto known = [&](int row) { return view.row_known[static_cast<std::size_t>(row)] != 0; };
 
-  // Several rows to blank at the bottom: one ED blanks them all, when nothing shows below them. Never
-  // from the top row: terminals keep a whole cleared screen in their scroll-back.
+  // Several rows to blank at the bottom: one ED blanks them all, when nothing shows below them.
+  // Never from the top row: terminals keep a whole cleared screen in their scroll-back.
   int rows_to_blank = 0;
   int first_to_blank = -1;
   for (int row = rows.last; row >= rows.first && is_blank_row(target_row(row), width); --row) {
@@ -371,9 +370,9 @@ void draw_rows(Drawing& drawing, const ScreenBuffer& model, RowSpan rows) {
 // The terminal rows to bring to the model for `changed` buffer rows: all of them when the window
 // has moved or some row is unknown.
 RowSpan terminal_rows(const TerminalView& view, const ScreenBuffer& model, RowSpan changed) {
-  const bool all = view.fresh || view.window != model.window ||
-                   std::find(view.row_known.begin(), view.row_known.end(), 0) !=
-                       view.row_known.end();
+  const bool all =
+      view.fresh || view.window != model.window ||
+      std::find(view.row_known.begin(), view.row_known.end(), 0) != view.row_known.end();
   if (all) return {0, view.size.row - 1};
   return {std::max(changed.first - model.window.top, 0),
           std::min(changed.last - model.window.top, view.size.row - 1)};
@@ -461,9 +460,8 @@ void bring_view_to(TerminalView& view, const ScreenBuffer& model, const GlyphSet
 
   const bool show = model.cursor_visible;
   const Coord cursor{model.cursor.column - model.window.left, model.cursor.row - model.window.top};
-  const bool on_view =
-      cursor.column >= 0 && cursor.row >= 0 && cursor.column < view.size.column &&
-      cursor.row < view.size.row;
+  const bool on_view = cursor.column >= 0 && cursor.row >= 0 && cursor.column < view.size.column &&
+                       cursor.row < view.size.row;
   if (show && on_view) {
     move_cursor(drawing, cursor, MoveFor::showing);
   } else if (view.scroll_owed) {

@@ -28,8 +28,8 @@ namespace {
 // the terminal. A signal handler can reach nothing else, so it is file-static. start() writes
 // it before the terminal is changed; restore_terminal() reads it.
 struct Restoration {
-  termios keyboard_settings{};                       // the terminal's own, as start() found them
-  volatile std::sig_atomic_t keyboard_set = 0;       // they have been changed
+  termios keyboard_settings{};                         // the terminal's own, as start() found them
+  volatile std::sig_atomic_t keyboard_set = 0;         // they have been changed
   volatile std::sig_atomic_t cursor_maybe_hidden = 0;  // a hide may be the last the terminal got
   Terminal* showing = nullptr;  // the terminal whose screen goes out at exit (not at a signal)
   // The terminal has been resized since the screen was last checked. A size that changed and
@@ -192,7 +192,8 @@ void Terminal::start() {
   const bool screen = ::isatty(STDOUT_FILENO) == 1;
   const bool keyboard = ::isatty(STDIN_FILENO) == 1;
   if (screen) {
-    screen_ = make_mirrored_screen(terminal_size(), make_glyph_set(locale_is_utf8(), fits_one_cell));
+    screen_ =
+        make_mirrored_screen(terminal_size(), make_glyph_set(locale_is_utf8(), fits_one_cell));
     restoration.showing = this;
     catch_resizes();
   }

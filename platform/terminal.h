@@ -2,10 +2,10 @@
 //
 // When standard output is a terminal, the program's screen buffer is a model the size the terminal
 // had at start, and the terminal shows a window onto it. A resize changes only the window: the
-// buffer keeps every cell, so shrinking and growing back shows the same screen, and the window moves
-// to keep the cursor on view. The terminal is brought to show the window whenever the program is
-// about to wait (for a key, for input, at exit) and before rows scroll away, by the fewest bytes the
-// program can work out, in one write; rows that scroll off the top go into the terminal's own
+// buffer keeps every cell, so shrinking and growing back shows the same screen, and the window
+// moves to keep the cursor on view. The terminal is brought to show the window whenever the program
+// is about to wait (for a key, for input, at exit) and before rows scroll away, by the fewest bytes
+// the program can work out, in one write; rows that scroll off the top go into the terminal's own
 // scroll-back. Where the terminal is larger than the buffer, the rest of it stays blank.
 //
 // When standard output is not a terminal there is no screen buffer: bytes go out as they are.

@@ -53,8 +53,8 @@ void show_all_bytes(Device& device) {
 }
 
 // Many operations of every kind at random places, to shake out the choice of sequences.
-void random_operations(Device& device, unsigned seed, int steps,
-                       const std::function<void()>& after_each = [] {}) {
+void random_operations(
+    Device& device, unsigned seed, int steps, const std::function<void()>& after_each = [] {}) {
   std::mt19937 random(seed);
   const Coord size = device.screen_info()->size;
   auto pick = [&](int low, int high) {
@@ -200,9 +200,13 @@ const ScreenCase screen_cases[] = {
        device.scroll_cells({0, 0, 19, 9}, {-4, 1}, ' ', grey);
        device.scroll_cells({0, 0, 19, 5}, {0, 2}, ' ', grey);
      }},
-    {"RandomOperations", {17, 7}, true,
+    {"RandomOperations",
+     {17, 7},
+     true,
      [](Device& device) { random_operations(device, 20240611, 400); }},
-    {"RandomOperationsInTheCLocale", {23, 5}, false,
+    {"RandomOperationsInTheCLocale",
+     {23, 5},
+     false,
      [](Device& device) { random_operations(device, 20240612, 400); }},
 };
 
@@ -271,15 +275,14 @@ TEST_P(SameScreen, AsTheModelAfterEveryOperation) {
       model, [&] { expected.push_back(shot_of(model.buffer(), screen_case.unicode)); });
   screen_case.operations(stepping_model);
 
-  const auto session =
-      run_on_terminal(screen_case.size, screen_case.unicode, {[&](Device& device) {
-                        auto& terminal = static_cast<platform::Terminal&>(device);
-                        SteppingDevice stepping(terminal, [&] {
-                          terminal.present();
-                          ChildLink::report();
-                        });
-                        screen_case.operations(stepping);
-                      }});
+  const auto session = run_on_terminal(screen_case.size, screen_case.unicode, {[&](Device& device) {
+                                         auto& terminal = static_cast<platform::Terminal&>(device);
+                                         SteppingDevice stepping(terminal, [&] {
+                                           terminal.present();
+                                           ChildLink::report();
+                                         });
+                                         screen_case.operations(stepping);
+                                       }});
   ASSERT_TRUE(
       session->wait_until([&] { return session->screens_at_reports().size() > expected.size(); }));
   const std::vector<ScreenShot>& seen = session->screens_at_reports();
@@ -300,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(Terminal, SameScreen, testing::ValuesIn(screen_cases),
 // the others only at their end, so that both the step-by-step and the gathered updates are seen.
 TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
   const Coord buffer{19, 7};
-  const Coord sizes[] = {{19, 7}, {1, 1}, {1, 7}, {19, 1}, {8, 3}, {30, 12}, {19, 4}, {5, 9},
-                         {19, 7}, {2, 2}, {40, 7}, {19, 7}};
+  const Coord sizes[] = {{19, 7}, {1, 1}, {1, 7},  {19, 1}, {8, 3},  {30, 12},
+                         {19, 4}, {5, 9}, {19, 7}, {2, 2},  {40, 7}, {19, 7}};
   constexpr int stages = 36;
   constexpr int steps = 60;
   const auto session = PtySession::run_function(
@@ -326,8 +329,8 @@ TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
   MemoryConsole model(buffer);
   for (int stage = 0; stage < stages; ++stage) {
     const Coord size = sizes[static_cast<std::size_t>(stage) % std::size(sizes)];
-    SCOPED_TRACE(testing::Message() << "stage " << stage << " at " << size.column << "x"
-                                    << size.row);
+    SCOPED_TRACE(testing::Message()
+                 << "stage " << stage << " at " << size.column << "x" << size.row);
     session->resize(size.column, size.row);
     model.resize_view(size);
     session->go();

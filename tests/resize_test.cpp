@@ -186,7 +186,8 @@ TEST(TerminalResize, ARepaintComesWhileWaitingForKeys) {
 Rows window_of(const Rows& rows, Coord top_left, Coord size) {
   Rows shown;
   for (int row = top_left.row; row < top_left.row + size.row; ++row) {
-    std::string text = row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : "";
+    std::string text =
+        row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : "";
     text.resize(static_cast<std::size_t>(top_left.column + size.column), ' ');
     shown.push_back(text.substr(static_cast<std::size_t>(top_left.column)));
   }
@@ -238,7 +239,9 @@ TEST(ProgramResize, HeightDownToEightAndBackInTheMiddleOfAnAnswer) {
   session->resize(80, 8);
   ASSERT_TRUE(wait_for_screen(*session, window_of(full, {0, 14}, {80, 8}), {8, 7}));
   // Typed while small: lands at the cursor.
-  session->send("\x7f" "3");
+  session->send(
+      "\x7f"
+      "3");
   session->pump(std::chrono::milliseconds(50));
   ASSERT_TRUE(wait_for_screen(*session, window_of(full, {0, 14}, {80, 8}), {8, 7}));
 
@@ -247,8 +250,8 @@ TEST(ProgramResize, HeightDownToEightAndBackInTheMiddleOfAnAnswer) {
 
   session->send("\r6\r");
   Rows after = full;
-  after.insert(after.end(), {"Ticks per row? 6", trimmed({position_line(16, 3, 6)})[0],
-                             "Another? (y/n) "});
+  after.insert(after.end(),
+               {"Ticks per row? 6", trimmed({position_line(16, 3, 6)})[0], "Another? (y/n) "});
   after.erase(after.begin());  // the title has scrolled away
   ASSERT_TRUE(wait_for_screen(*session, after, {15, 23}))
       << testing::PrintToString(trimmed(session->screen()));
@@ -295,7 +298,9 @@ TEST(ProgramResize, EditingALongAnswerInANarrowedTerminal) {
   session->resize(40, 24);
   session->send("\x1b[H");  // Home: the start of the answer, on the row above
   ASSERT_TRUE(wait_for_screen(*session, window_of(full, {0, 0}, {40, 24}), {6, 2}));
-  session->send("\x1b[F\x1b[D\x1b[D" "5");  // End, two to the left, and a 5 there
+  session->send(
+      "\x1b[F\x1b[D\x1b[D"
+      "5");  // End, two to the left, and a 5 there
   full[3] = typed.substr(74, 24) + "577";
   ASSERT_TRUE(wait_for_screen(*session, window_of(full, {0, 0}, {40, 24}), {25, 3}));
   session->send("\x1b");  // Esc: the whole answer goes
@@ -343,10 +348,30 @@ TEST(ProgramResize, OneCellOneColumnOneRowAndBack) {
   session->send("\r4\r6\rn\r");
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), 0);
-  EXPECT_EQ(trimmed(session->screen()),
-            (Rows{title, "", "Rows? 13", "Notes? 4", "Ticks per row? 6", "0:0 3:2 6:3 9:4",
-                  "Another? (y/n) n", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-                  "", ""}));
+  EXPECT_EQ(trimmed(session->screen()), (Rows{title,
+                                              "",
+                                              "Rows? 13",
+                                              "Notes? 4",
+                                              "Ticks per row? 6",
+                                              "0:0 3:2 6:3 9:4",
+                                              "Another? (y/n) n",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              "",
+                                              ""}));
 }
 
 TEST(ProgramResize, ManyResizesDuringAQuestionBreakNothing) {

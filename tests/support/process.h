@@ -29,7 +29,7 @@ struct RunOptions {
   // The program's ends of its input and output pipes are non-blocking (O_NONBLOCK), as a parent
   // may leave them, and the output pipe is as small as it can be made, so that it fills often.
   bool non_blocking = false;
-  bool sigpipe_ignored = false;  // the program starts with SIGPIPE ignored
+  bool sigpipe_ignored = false;        // the program starts with SIGPIPE ignored
   std::vector<std::string> arguments;  // after the program's name on its command line
 };
 
