@@ -1,8 +1,8 @@
 // tuplets: where the notes of a tuplet fall in a tracker pattern.
 #include <unistd.h>
+
 #include <cfenv>
 #include <clocale>
-
 #include <string_view>
 
 #include "calculator/command_line.h"
