@@ -13,6 +13,9 @@
 //   percentile in milliseconds.
 // - IdleCpu: the program waiting at its first question for ten seconds: CPU time used and the
 //   times it woke up (voluntary context switches). Both should be near zero.
+// - PasteIntoOneAnswer: a paste of 1 MB into the answer at "Rows? " on an 80 x 24 terminal, then
+//   Enter: the time from the first byte sent to the question asked again, and the CPU time the
+//   program spent on it.
 // - StartupToTitle: from starting the program to its title showing on the terminal, side by side
 //   with a minimal C program that clears the screen and writes the same line. Counters: medians in
 //   milliseconds and their ratio.
@@ -224,6 +227,41 @@ void IdleCpu(benchmark::State& state) {
   state.counters["wakeups_in_10s"] = wakeups;
 }
 BENCHMARK(IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void PasteIntoOneAnswer(benchmark::State& state) {
+  constexpr std::size_t paste_bytes = 1 << 20;
+  double wall_ms = 0;
+  double cpu_ms = 0;
+  for (auto _ : state) {
+    const auto session = program_at_prompt();
+    if (!session) {
+      state.SkipWithError("no prompt");
+      return;
+    }
+    const auto before = cpu_and_wakeups(session->pid());
+    const auto start = std::chrono::steady_clock::now();
+    session->send(std::string(paste_bytes, '1'));
+    session->send("\r");
+    // The answer is out of range: the question comes again on a row of its own.
+    const bool asked_again = session->wait_until(
+        [&] {
+          const ScreenCursor cursor = session->cursor();
+          return cursor.column == static_cast<int>(prompt.size()) &&
+                 session->row_text(cursor.row).rfind(prompt + "  ", 0) == 0;
+        },
+        std::chrono::minutes(5));
+    if (!asked_again) {
+      state.SkipWithError("the question did not come again");
+      return;
+    }
+    wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count();
+    cpu_ms = (cpu_and_wakeups(session->pid()).first - before.first) / 1e6;
+  }
+  state.counters["wall_ms"] = wall_ms;
+  state.counters["program_cpu_ms"] = cpu_ms;
+}
+BENCHMARK(PasteIntoOneAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Milliseconds from starting `path` on a terminal to its title showing there.
 double time_to_title(const std::string& path) {
