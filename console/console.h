@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -28,6 +29,35 @@ struct StreamSource {
   bool ended = false;    // the end of the data has been seen
 };
 
+// A key the line editor acted on, as the journal keeps it. Up and Down move by a row of the screen:
+// they keep the row's length when they were typed, so that a screen of another width moves the
+// answer's insertion point as far as it moved then.
+struct EditKey {
+  platform::KeyCode code = 0;
+  int row_length = 0;
+};
+
+// One thing the calculator gave the screen, kept so that the screen can be written again at
+// another size.
+struct JournalEntry {
+  enum class Kind { clear, text, question };
+  Kind kind = Kind::text;
+  std::string text{};      // the text written, or the question's prompt
+  bool suffix = false;     // question: "? " after the prompt
+  bool line_end = false;   // a line end after the text, or after the answer
+  bool typed = false;      // question: answered in the line editor, with `keys`
+  std::vector<EditKey> keys{};
+  bool answered = false;   // question: the answer is in and its line end written
+  int line_feeds = 0;      // line feeds written so far: each takes the cursor down a row
+};
+
+// What the screen has been given since it was last cleared, oldest first; entries far enough back
+// that no screen could show what they wrote are dropped.
+struct Journal {
+  std::vector<JournalEntry> entries;
+  long line_feeds = 0;  // written by all the entries
+};
+
 struct Console {
   platform::Device* device = nullptr;  // the platform console; set before the first operation
   bool started = false;                // first use done
@@ -38,6 +68,14 @@ struct Console {
   int area_top = 0;               // buffer row of the text area's top, taken with its height
   int area_height = 0;            // rows of the text area, fixed at first need; 0 until then
   bool pending_line_end = false;  // text wrapped off the bottom-right cell; the line end is owed
+  // Where the last write left the write position by wrapping off the end of a row: text written
+  // there next goes on with that row's line.
+  std::optional<platform::Coord> wrapped_to;
+
+  // Everything written to the screen, to be written again when it takes another size; and whether
+  // that is being done now (the bell stays quiet then).
+  Journal journal;
+  bool replaying = false;
 
   // Keyboard reading.
   KeyQueue keys;

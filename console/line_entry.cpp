@@ -1,5 +1,6 @@
 #include "console/line_entry.h"
 
+#include "console/journal.h"
 #include "console/keyboard.h"
 #include "console/stream_source.h"
 #include "platform/key_codes.h"
@@ -63,9 +64,10 @@ void insert_characters(Console& console, EditState& state, std::string_view char
 }
 
 // Acts on one key by the editor's key table; keys not in it change nothing.
-void act_on_key(Console& console, EditState& state, KeyCode key) {
+void act_on_key(Console& console, EditState& state, EditKey edit_key) {
   const int length = static_cast<int>(state.text.size());
-  switch (key) {
+  const int row_length = edit_key.row_length;
+  switch (edit_key.code) {
     case platform::key_tab:
       insert_characters(console, state,
                         std::string(static_cast<std::size_t>(8 - state.pos % 8), ' '));
@@ -110,20 +112,20 @@ void act_on_key(Console& console, EditState& state, KeyCode key) {
       state.pos = length;
       return;
     case platform::key_up:
-      if (state.pos >= state.columns) {
-        move_cursor_by(console, state, -state.columns);
-        state.pos -= state.columns;
+      if (state.pos >= row_length) {
+        move_cursor_by(console, state, -row_length);
+        state.pos -= row_length;
       }
       return;
     case platform::key_down:
-      if (state.pos + state.columns <= length) {
-        move_cursor_by(console, state, state.columns);
-        state.pos += state.columns;
+      if (state.pos + row_length <= length) {
+        move_cursor_by(console, state, row_length);
+        state.pos += row_length;
       }
       return;
     default:
-      if (key >= 32 && key <= 255) {
-        const char character = static_cast<char>(key);
+      if (edit_key.code >= 32 && edit_key.code <= 255) {
+        const char character = static_cast<char>(edit_key.code);
         insert_characters(console, state, std::string_view(&character, 1));
       }
       return;
@@ -148,42 +150,71 @@ void move_cursor_by(Console& console, EditState& state, int n) {
   set_cursor(console, state.cursor.row, state.cursor.column, keep_visibility);
 }
 
-std::optional<std::string> edit_line(Console& console) {
+void ask(Console& console, std::string_view prompt, bool suffix) {
+  write_raw(console, {}, true);  // a line end still owed by earlier output comes first
+  put_text(console, prompt, false);
+  if (suffix) put_text(console, "? ", false);
+}
+
+EditState begin_edit(Console& console) {
   EditState state;
+  state.was_visible = set_cursor(console, 0, 0, show_cursor).was_visible;
+  return state;
+}
+
+EditKey edit_key(Console& console, EditState& state, EditKey key) {
+  state.cursor = cursor_position(console);
   const ScreenSize size = screen_size(console);
   state.columns = size.columns;
   state.rows = size.rows;
-  const bool was_visible = set_cursor(console, 0, 0, show_cursor).was_visible;
+  if (key.row_length == 0) key.row_length = state.columns;
+  act_on_key(console, state, key);
+  set_cursor(console, 0, 0, show_cursor);
+  return key;
+}
 
-  for (;;) {
-    state.cursor = cursor_position(console);
-    while (!key_waiting(console)) {
-      if (console.keyboard_gone) return std::nullopt;
-      console.device->wait_for_keys(-1);
-    }
-    const std::optional<KeyCode> key = take_key(console);
-    if (!key) continue;
-    act_on_key(console, state, *key);
-    set_cursor(console, 0, 0, show_cursor);
-    if (ends_line(*key)) break;
-  }
-
+std::string finish_edit(Console& console, EditState& state) {
   state.cursor = cursor_position(console);
   move_cursor_by(console, state, static_cast<int>(state.text.size()) - state.pos);
-  set_cursor(console, 0, 0, was_visible ? show_cursor : hide_cursor);
+  set_cursor(console, 0, 0, state.was_visible ? show_cursor : hide_cursor);
   return state.text;
+}
+
+std::optional<std::string> edit_line(Console& console) {
+  EditState state = begin_edit(console);
+  for (;;) {
+    // Waits for the next key; a screen that takes another size meanwhile gets the line laid out
+    // anew, and the editing goes on from there.
+    std::optional<platform::KeyCode> code;
+    while (!code) {
+      if (std::optional<EditState> laid_out = lay_out_again_if_resized(console))
+        state = std::move(*laid_out);
+      if (key_waiting(console)) {
+        code = take_key(console);
+      } else if (console.keyboard_gone) {
+        return std::nullopt;
+      } else {
+        console.device->wait_for_keys(-1);
+      }
+    }
+    note_key(console, edit_key(console, state, {*code, 0}));
+    if (ends_line(*code)) break;
+  }
+  return finish_edit(console, state);
 }
 
 std::optional<std::string> read_line(Console& console, std::string_view prompt,
                                      bool question_suffix, bool line_end) {
-  write_raw(console, {}, true);  // a line end still owed by earlier output comes first
-  write_text(console, prompt, false);
-  if (question_suffix) write_text(console, "? ", false);
+  start_console(console);
+  lay_out_again_if_resized(console);
+  const bool typed = console.device->is_keyboard();
+  note_question(console, prompt, question_suffix, line_end, typed);
+  ask(console, prompt, question_suffix);
   // A keyboard gets the line editor; a file or a pipe gives its next line, with nothing echoed.
   std::optional<std::string> text =
-      console.device->is_keyboard() ? edit_line(console)
-                                    : take_line(console.stream, *console.device, stream_line_kept);
+      typed ? edit_line(console) : take_line(console, stream_line_kept);
   if (!text) return std::nullopt;
-  if (line_end) write_text(console, "", true);
+  if (line_end) put_text(console, "", true);
+  note_answered(console);
   return text;
 }

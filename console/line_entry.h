@@ -12,13 +12,27 @@ struct EditState {
   std::string text;  // every byte 32 to 255
   int pos = 0;       // insertion point, 0 to text.size()
   TextCell cursor;   // the cell of the insertion point, as far as the editor knows
-  int columns = 0;   // C: columns of the text area
-  int rows = 0;      // H: rows of the text area
+  int columns = 0;   // C: columns of the text area, read again at every key
+  int rows = 0;      // H: rows of the text area, likewise
+  bool was_visible = false;  // the cursor's visibility when the line began, given back at its end
 };
 
+// Writes a question: a line end still owed by earlier output first, then the prompt, and "? " when
+// `suffix` is set.
+void ask(Console& console, std::string_view prompt, bool suffix);
+
 // Lets the user type and edit one line, starting at the cursor; returns it on Enter (without the
-// Enter). No value when the keyboard has gone before Enter.
+// Enter). No value when the keyboard has gone before Enter. A screen that takes another size
+// meanwhile is laid out again with the line on it, and the editing goes on there.
 std::optional<std::string> edit_line(Console& console);
+
+// The line editor in its three parts, as edit_line runs them and as the journal repeats them: the
+// start at the cursor, one key cycle (the key acted on by the editor's key table), and the end,
+// which leaves the cursor after the text and returns the text. A key's row length of 0 stands for
+// the present width of the screen; edit_key returns the key with the row length it used.
+EditState begin_edit(Console& console);
+EditKey edit_key(Console& console, EditState& state, EditKey key);
+std::string finish_edit(Console& console, EditState& state);
 
 // Moves the cursor n text positions along the line from state.cursor, row after row; the cell just
 // past the bottom-right cell scrolls the text area up by one row.

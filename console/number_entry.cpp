@@ -45,10 +45,9 @@ struct LineChars {
 };
 
 struct StreamChars {
-  StreamSource& source;
-  platform::Device& device;
-  int take() { return take_byte(source, device); }
-  void put_back() { give_back(source); }
+  Console& console;
+  int take() { return take_byte(console); }
+  void put_back() { give_back(console.stream); }
 };
 
 // After a carriage return: a line feed that follows belongs to the same line end.
@@ -332,8 +331,8 @@ Item next_item(LineSource& source) {
   return collect_item(LineChars{source});
 }
 
-Item next_item(StreamSource& source, platform::Device& device) {
-  return collect_item(StreamChars{source, device});
+Item next_item(Console& console) {
+  return collect_item(StreamChars{console});
 }
 
 float convert_item(std::string_view item, bool floating) {
@@ -358,7 +357,7 @@ std::optional<float> read_number(Console& console, std::string_view prompt) {
     if (!line) return std::nullopt;
     return parse_number(*line);
   }
-  const Item item = next_item(console.stream, *console.device);
+  const Item item = next_item(console);
   if (item.data_ended) return std::nullopt;
   return convert_item(item.text, item.floating);
 }

@@ -30,7 +30,7 @@ struct LineSource {
 Item next_item(LineSource& source);
 // The same on standard input, read through the one stream source of the run: what this read
 // leaves unread, or gives back, is where the next read begins.
-Item next_item(StreamSource& source, platform::Device& device);
+Item next_item(Console& console);
 
 // The binary32 value of an item, by the 32-bit integer, 64-bit integer or floating route.
 float convert_item(std::string_view item, bool floating);

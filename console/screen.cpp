@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "console/journal.h"
+
 namespace {
 
 using platform::Attribute;
@@ -112,6 +114,9 @@ struct ScreenWrite {
   int window_left = 0;
   int window_right = 0;
   Coord p;  // the write position; its row may lie below the area until a scroll
+  // P came to its cell by wrapping off the end of the row above: text stored there goes on with
+  // that row's line.
+  bool wrapped = false;
   bool area_moved = false;
   bool ended_with_text = false;  // the last byte other than BEL was stored text or a TAB
   std::string run{};             // collected text not yet stored
@@ -131,7 +136,8 @@ ScreenWrite begin_write(Console& console) {
                      .area_is_window = area.height() == window_height,
                      .window_left = screen.window.left,
                      .window_right = screen.window.right,
-                     .p = screen.cursor};
+                     .p = screen.cursor,
+                     .wrapped = console.wrapped_to == screen.cursor};
 }
 
 void blank_rows(ScreenWrite& write, int first, int last) {
@@ -184,7 +190,8 @@ void scroll_if_below_area(ScreenWrite& write) {
 // scrolls until something is stored there.
 void advance(ScreenWrite& write, int cells) {
   write.p.column += cells;
-  if (write.p.column >= write.width()) write.p = {0, write.p.row + 1};
+  write.wrapped = write.p.column >= write.width();
+  if (write.wrapped) write.p = {0, write.p.row + 1};
 }
 
 // Stores the collected run, one piece per row it reaches. A failed piece drops the rest of the run.
@@ -195,6 +202,7 @@ void store_run(ScreenWrite& write) {
     const auto room = static_cast<std::size_t>(write.width() - write.p.column);
     const std::string_view piece = rest.substr(0, room);
     if (!write.device.write_cells(write.p, piece, write.attribute)) break;
+    if (write.wrapped && write.p.column == 0) write.device.join_to_next_row(write.p.row - 1);
     advance(write, static_cast<int>(piece.size()));
     rest.remove_prefix(piece.size());
   }
@@ -240,12 +248,14 @@ void process_byte(ScreenWrite& write, char byte) {
       return;
   }
   write.ended_with_text = false;
+  write.wrapped = false;
 }
 
 void carry_out_pending_line_end(ScreenWrite& write) {
   if (!write.console.pending_line_end) return;
   write.console.pending_line_end = false;
   write.p = {0, write.p.row + 1};
+  write.wrapped = true;
   scroll_if_below_area(write);
 }
 
@@ -253,11 +263,13 @@ void carry_out_pending_line_end(ScreenWrite& write) {
 // bottom-right cell does not scroll yet: the line end is owed to the next write, and the cursor
 // stays on that last cell.
 Coord end_of_write(ScreenWrite& write) {
+  write.console.wrapped_to.reset();
   if (write.ended_with_text && write.p == Coord{0, write.area.bottom + 1}) {
     write.console.pending_line_end = true;
     return {write.width() - 1, write.area.bottom};
   }
   scroll_if_below_area(write);
+  if (write.wrapped) write.console.wrapped_to = write.p;
   return write.p;
 }
 
@@ -282,14 +294,29 @@ bool in_stream_mode(const Console& console) {
 
 void clear_screen(Console& console) {
   start_console(console);
+  lay_out_again_if_resized(console);
+  note_clear(console);
+  blank_text_area(console);
+}
+
+void blank_text_area(Console& console) {
   fixed_area_height(console);
   console.pending_line_end = false;
+  console.wrapped_to.reset();
   if (in_stream_mode(console)) return;
   const platform::ScreenInfo screen = query_screen(console);
   const AreaRows area = area_rows(console, screen.size.row);
   for (int row = area.bottom; row >= area.top; --row)
     device(console).fill_cells({0, row}, screen.size.column, blank, screen.attribute);
   device(console).set_cursor_position({0, area.top});
+}
+
+void start_screen_anew(Console& console) {
+  read_window(console);
+  console.area_top = 0;
+  console.area_height = 0;
+  console.pending_line_end = false;
+  console.wrapped_to.reset();
 }
 
 void write_raw(Console& console, std::string_view bytes, bool force) {
@@ -313,6 +340,13 @@ void write_raw(Console& console, std::string_view bytes, bool force) {
 }
 
 void write_text(Console& console, std::string_view text, bool line_end) {
+  start_console(console);
+  lay_out_again_if_resized(console);
+  note_text(console, text, line_end);
+  put_text(console, text, line_end);
+}
+
+void put_text(Console& console, std::string_view text, bool line_end) {
   if (!text.empty()) write_raw(console, text);
   if (line_end) write_raw(console, "\r\n");
 }
@@ -355,5 +389,5 @@ ScreenSize screen_size(Console& console) {
 
 void beep(Console& console) {
   start_console(console);
-  device(console).beep();
+  if (!console.replaying) device(console).beep();
 }

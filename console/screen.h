@@ -35,6 +35,14 @@ inline constexpr int show_cursor = 1;
 // First contact with the platform console, done once by whichever operation comes first.
 void start_console(Console& console);
 
+// clear_screen and write_text as the journal repeats them: without a note in it.
+void blank_text_area(Console& console);
+void put_text(Console& console, std::string_view text, bool line_end);
+
+// The screen state for a new, blank buffer of another size: the window read anew, the text area to
+// be taken again at first need, no line end owed.
+void start_screen_anew(Console& console);
+
 bool in_stream_mode(const Console& console);
 
 // The single write primitive under write_text and the line editor's echo. A zero-count write with

@@ -1,9 +1,16 @@
 #include "console/stream_source.h"
 
-int take_byte(StreamSource& source, platform::Device& device) {
+#include "console/journal.h"
+
+int take_byte(Console& console) {
+  StreamSource& source = console.stream;
   if (source.next == source.end) {
     if (source.ended) return -1;
-    const long count = device.read_stream(source.buffer.data(), source.buffer.size());
+    long count = console.device->read_stream(source.buffer.data(), source.buffer.size());
+    while (count == platform::stream_interrupted) {
+      lay_out_again_if_resized(console);
+      count = console.device->read_stream(source.buffer.data(), source.buffer.size());
+    }
     if (count <= 0) {
       source.ended = true;
       return -1;
@@ -22,16 +29,15 @@ void give_back(StreamSource& source) {
   if (source.next > 0) --source.next;
 }
 
-std::optional<std::string> take_line(StreamSource& source, platform::Device& device,
-                                     std::size_t kept) {
-  int byte = take_byte(source, device);
+std::optional<std::string> take_line(Console& console, std::size_t kept) {
+  int byte = take_byte(console);
   if (byte < 0) return std::nullopt;
   std::string line;
-  for (; byte >= 0; byte = take_byte(source, device)) {
+  for (; byte >= 0; byte = take_byte(console)) {
     if (byte == '\n') break;
     if (byte == '\r') {
-      const int after = take_byte(source, device);
-      if (after >= 0 && after != '\n') give_back(source);
+      const int after = take_byte(console);
+      if (after >= 0 && after != '\n') give_back(console.stream);
       break;
     }
     if (line.size() < kept) line.push_back(static_cast<char>(byte));

@@ -9,9 +9,10 @@
 
 #include "console/console.h"
 
-// Takes the next byte (0 to 255), or -1 at the end of the data. Once the end has been seen the
-// stream is not read again.
-int take_byte(StreamSource& source, platform::Device& device);
+// Takes the next byte (0 to 255) of the console's stream, or -1 at the end of the data. Once the
+// end has been seen the stream is not read again. A screen resized while the input keeps the
+// program waiting is laid out again at once.
+int take_byte(Console& console);
 
 // Gives back the byte just taken, so that the next take_byte delivers it again. After a take_byte
 // that found the end of the data there is nothing to give back, and nothing happens.
@@ -22,5 +23,4 @@ void give_back(StreamSource& source);
 // counts as a line. Only the first `kept` bytes are kept; the rest of a longer line is read past,
 // so that a line of any length costs no more memory than that. No value when no byte at all was
 // left.
-std::optional<std::string> take_line(StreamSource& source, platform::Device& device,
-                                     std::size_t kept);
+std::optional<std::string> take_line(Console& console, std::size_t kept);

@@ -4,9 +4,10 @@
 
 namespace platform {
 
-MemoryConsole::MemoryConsole(Coord size, Rect window) : buffer_(make_screen_buffer(size, window)) {}
+MemoryConsole::MemoryConsole(Coord size, Rect window)
+    : buffer_(make_screen_buffer(size, window)), screen_size_(buffer_.size) {}
 
-MemoryConsole::MemoryConsole(Coord size) : buffer_(make_screen_buffer(size)) {}
+MemoryConsole::MemoryConsole(Coord size) : MemoryConsole(size, {0, 0, size.column - 1, size.row - 1}) {}
 
 MemoryConsole MemoryConsole::stream_only() {
   MemoryConsole console;
@@ -16,8 +17,13 @@ MemoryConsole MemoryConsole::stream_only() {
 
 void MemoryConsole::type_keys(const std::vector<KeyCode>& keys, bool then_close) {
   is_keyboard_ = true;
-  keys_.insert(keys_.end(), keys.begin(), keys.end());
+  for (const KeyCode key : keys)
+    keys_.push_back({key, std::nullopt});
   keyboard_closes_ = then_close;
+}
+
+void MemoryConsole::resize_after_keys(Coord size) {
+  keys_.push_back({0, size});
 }
 
 void MemoryConsole::set_stream_input(std::string_view bytes) {
@@ -33,10 +39,21 @@ std::optional<ScreenInfo> MemoryConsole::screen_info() {
   return platform::screen_info(buffer_);
 }
 
+std::string MemoryConsole::row_text(int row) const {
+  std::string text;
+  for (const Cell& cell : buffer_.rows[static_cast<std::size_t>(row)].cells)
+    text.push_back(static_cast<char>(cell.byte));
+  return text;
+}
+
 bool MemoryConsole::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
   if (!is_screen_ || cell_writes_fail_) return false;
   platform::write_cells(buffer_, at, bytes, attribute);
   return true;
+}
+
+void MemoryConsole::join_to_next_row(int row) {
+  if (is_screen_) platform::join_to_next_row(buffer_, row);
 }
 
 void MemoryConsole::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {
@@ -69,6 +86,17 @@ void MemoryConsole::beep() {
   ++beeps_;
 }
 
+bool MemoryConsole::screen_resized() {
+  return is_screen_ && screen_size_ != buffer_.size;
+}
+
+void MemoryConsole::renew_buffer() {
+  if (!is_screen_) return;
+  const Attribute attribute = buffer_.attribute;
+  buffer_ = make_screen_buffer(screen_size_);
+  buffer_.attribute = attribute;
+}
+
 long MemoryConsole::write_stream(const char* bytes, std::size_t count) {
   if (stream_write_limit_ > 0) count = std::min(count, stream_write_limit_);
   stream_output_.append(bytes, count);
@@ -84,8 +112,14 @@ int MemoryConsole::read_keys(KeyCode* into, int room) {
   if (keys_.empty() && keyboard_closes_) return -1;
   int taken = 0;
   while (taken < room && !keys_.empty()) {
-    into[taken++] = keys_.front();
+    const KeyOrResize next = keys_.front();
+    if (next.resize && taken > 0) break;  // the keys before it are read first
     keys_.pop_front();
+    if (next.resize) {
+      resize(*next.resize);
+      break;
+    }
+    into[taken++] = next.key;
   }
   return taken;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ class MemoryConsole final : public Device {
   bool cursor_shown() const { return buffer_.cursor_visible; }
   const Cell& cell(Coord at) const { return cell_at(buffer_, at); }
   // The bytes of one buffer row, trailing blanks included.
-  std::string row_text(int row) const { return platform::row_text(buffer_, row); }
+  std::string row_text(int row) const;
   int beeps() const { return beeps_; }
   // Bytes written to standard output as a stream.
   const std::string& stream_output() const { return stream_output_; }
@@ -40,9 +41,9 @@ class MemoryConsole final : public Device {
 
   // --- Arranging.
   void set_attribute(Attribute attribute) { buffer_.attribute = attribute; }
-  // The screen is shown in a view of `size` cells, as when the terminal is resized: the buffer
-  // stays as it is and the window takes the new size (no more than the buffer has).
-  void resize_view(Coord size) { fit_window(buffer_, size); }
+  // The screen takes `size` cells, as a resized terminal does: screen_resized() says so until
+  // renew_buffer() gives the buffer that size.
+  void resize(Coord size) { screen_size_ = size; }
   // Make screen_info() fail (as when standard output stops being a screen).
   void fail_screen_info(bool fail) { screen_info_fails_ = fail; }
   // Make write_cells() fail.
@@ -50,6 +51,9 @@ class MemoryConsole final : public Device {
   // Keys that read_keys() will deliver, in order. When they run out and `then_close` is set,
   // read_keys() answers that the keyboard has gone.
   void type_keys(const std::vector<KeyCode>& keys, bool then_close = true);
+  // The screen takes `size` once the keys typed so far have been read, as when the terminal is
+  // resized between two keys.
+  void resize_after_keys(Coord size);
   // Standard input as a stream (not a keyboard) holding these bytes.
   void set_stream_input(std::string_view bytes);
   // Limit how many bytes one write_stream() call takes, to exercise partial writes (0: no limit).
@@ -62,6 +66,7 @@ class MemoryConsole final : public Device {
   void start() override;
   std::optional<ScreenInfo> screen_info() override;
   bool write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
+  void join_to_next_row(int row) override;
   void fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) override;
   void scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                     Attribute fill_attribute) override;
@@ -70,6 +75,8 @@ class MemoryConsole final : public Device {
   void set_cursor_visible(bool visible) override;
   bool set_window(Rect window) override;
   void beep() override;
+  bool screen_resized() override;
+  void renew_buffer() override;
   long write_stream(const char* bytes, std::size_t count) override;
   bool is_keyboard() override;
   int read_keys(KeyCode* into, int room) override;
@@ -81,6 +88,7 @@ class MemoryConsole final : public Device {
 
   bool is_screen_ = true;
   ScreenBuffer buffer_;
+  Coord screen_size_;  // the size the screen has taken; the buffer's until a resize
   int beeps_ = 0;
   bool screen_info_fails_ = false;
   bool cell_writes_fail_ = false;
@@ -89,7 +97,11 @@ class MemoryConsole final : public Device {
   std::size_t stream_write_limit_ = 0;
 
   bool is_keyboard_ = false;
-  std::deque<KeyCode> keys_;
+  struct KeyOrResize {
+    KeyCode key = 0;
+    std::optional<Coord> resize;
+  };
+  std::deque<KeyOrResize> keys_;
   bool keyboard_closes_ = false;
 
   std::string stream_input_;

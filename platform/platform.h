@@ -4,6 +4,9 @@
 // Two implementations stand behind this interface: MemoryConsole, a screen buffer in memory that
 // tests can make any size and inspect, and Terminal, which keeps such a buffer as its model and
 // mirrors it onto a POSIX terminal. The console layer above is written against this interface only.
+//
+// A screen may change size at any moment (a terminal is resized). The buffer keeps its size until
+// the console asks for a new one with renew_buffer(), so that no operation ever sees two sizes.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +32,9 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// No screen is taken to be larger than this; a larger terminal shows the program in this much of it.
+inline constexpr Coord largest_screen{2048, 1024};
+
 // Colours of a cell. The program never changes them; it writes in whatever attribute is current.
 using Attribute = std::uint16_t;
 inline constexpr Attribute default_attribute = 7;  // light grey on black
@@ -39,6 +45,9 @@ struct ScreenInfo {
   Rect window;          // the part of the buffer on view
   Attribute attribute;  // the attribute new text takes
 };
+
+// What read_stream() answers when a resize came before any byte.
+inline constexpr long stream_interrupted = -2;
 
 // 0 to 255: a character. Otherwise a key without a character: its extended number * 256 + 255.
 using KeyCode = std::int32_t;
@@ -59,6 +68,10 @@ class Device {
   // Stores the bytes as cells of one row from `at` on, in `attribute`. Cells that would fall
   // outside the buffer are dropped. False when the write failed as a whole.
   virtual bool write_cells(Coord at, std::string_view bytes, Attribute attribute) = 0;
+
+  // The text of `row` wrapped off its last cell and goes on at the start of the next row: the two
+  // rows are one line. Filling a row whole, or scrolling it away, undoes this.
+  virtual void join_to_next_row(int row) = 0;
 
   // Sets `count` cells, from `start` on and row after row, to `byte` in `attribute`; stops at the
   // end of the buffer.
@@ -82,6 +95,13 @@ class Device {
   // Sounds the bell without holding up the program.
   virtual void beep() = 0;
 
+  // Whether the screen has taken another size than its buffer's. Cheap enough to ask at every step.
+  virtual bool screen_resized() = 0;
+
+  // Replaces the buffer by a blank one of the screen's present size, all window, with the cursor
+  // visible in its top-left cell.
+  virtual void renew_buffer() = 0;
+
   // --- Standard output as a byte stream (used when it is not a screen).
 
   // Writes what it can of the bytes; returns how many were written, or -1 on failure.
@@ -97,14 +117,15 @@ class Device {
   // (no key can ever come).
   virtual int read_keys(KeyCode* into, int room) = 0;
 
-  // Sleeps until a key may be waiting, or until `timeout_ms` milliseconds have passed (-1: no
-  // limit). May return early; callers look again.
+  // Sleeps until a key may be waiting, the screen has been resized, or `timeout_ms` milliseconds
+  // have passed (-1: no limit). May return early; callers look again.
   virtual void wait_for_keys(int timeout_ms) = 0;
 
   // --- Standard input as a byte stream (used when it is not a keyboard).
 
   // Blocks until some bytes are there; returns how many were read into `into`, 0 at the end of the
-  // data (a failed read counts as the end).
+  // data (a failed read counts as the end), or stream_interrupted when the screen was resized
+  // while it waited (nothing was read; ask again once the screen is seen to).
   virtual long read_stream(char* into, std::size_t room) = 0;
 };
 

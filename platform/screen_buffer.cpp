@@ -1,17 +1,17 @@
 #include "platform/screen_buffer.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace platform {
 namespace {
 
-std::size_t index_of(const ScreenBuffer& buffer, Coord cell) {
-  return static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(buffer.size.column) +
-         static_cast<std::size_t>(cell.column);
+Cell& cell_at(ScreenBuffer& buffer, Coord cell) {
+  return buffer.rows[static_cast<std::size_t>(cell.row)].cells[static_cast<std::size_t>(cell.column)];
 }
 
-Cell& cell_at(ScreenBuffer& buffer, Coord cell) {
-  return buffer.cells[index_of(buffer, cell)];
+ScreenRow& row_at(ScreenBuffer& buffer, int row) {
+  return buffer.rows[static_cast<std::size_t>(row)];
 }
 
 // The smallest move of [first, last] that puts `wanted` inside it.
@@ -23,9 +23,20 @@ void bring_into_span(int& first, int& last, int wanted) {
   last += shift;
 }
 
-void keep_cursor_on_view(ScreenBuffer& buffer) {
-  bring_into_span(buffer.window.left, buffer.window.right, buffer.cursor.column);
-  bring_into_span(buffer.window.top, buffer.window.bottom, buffer.cursor.row);
+void blank_row(ScreenRow& row, unsigned char byte, Attribute attribute) {
+  std::fill(row.cells.begin(), row.cells.end(), Cell{byte, attribute});
+  row.written = 0;
+  row.continues = false;
+}
+
+// Full-width rows first..last move up by `rows`, taking their soft wraps along; the rows they
+// leave at the bottom are blank. Rows are moved whole, not cell by cell.
+void shift_rows_up(ScreenBuffer& buffer, int first, int last, int rows, unsigned char fill_byte,
+                   Attribute fill_attribute) {
+  const auto begin = buffer.rows.begin();
+  std::rotate(begin + first, begin + first + rows, begin + last + 1);
+  for (int row = last - rows + 1; row <= last; ++row)
+    blank_row(row_at(buffer, row), fill_byte, fill_attribute);
 }
 
 }  // namespace
@@ -33,8 +44,8 @@ void keep_cursor_on_view(ScreenBuffer& buffer) {
 ScreenBuffer make_screen_buffer(Coord size, Rect window) {
   ScreenBuffer buffer;
   buffer.size = {std::max(size.column, 0), std::max(size.row, 0)};
-  buffer.cells.resize(static_cast<std::size_t>(buffer.size.column) *
-                      static_cast<std::size_t>(buffer.size.row));
+  buffer.rows.assign(static_cast<std::size_t>(buffer.size.row),
+                     ScreenRow{std::vector<Cell>(static_cast<std::size_t>(buffer.size.column))});
   buffer.window = window;
   return buffer;
 }
@@ -49,14 +60,7 @@ bool inside(const ScreenBuffer& buffer, Coord cell) {
 }
 
 const Cell& cell_at(const ScreenBuffer& buffer, Coord cell) {
-  return buffer.cells[index_of(buffer, cell)];
-}
-
-std::string row_text(const ScreenBuffer& buffer, int row) {
-  std::string text;
-  for (int column = 0; column < buffer.size.column; ++column)
-    text.push_back(static_cast<char>(cell_at(buffer, {column, row}).byte));
-  return text;
+  return buffer.rows[static_cast<std::size_t>(cell.row)].cells[static_cast<std::size_t>(cell.column)];
 }
 
 ScreenInfo screen_info(const ScreenBuffer& buffer) {
@@ -65,20 +69,35 @@ ScreenInfo screen_info(const ScreenBuffer& buffer) {
 
 void write_cells(ScreenBuffer& buffer, Coord at, std::string_view bytes, Attribute attribute) {
   if (at.row < 0 || at.row >= buffer.size.row) return;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const Coord target{at.column + static_cast<int>(i), at.row};
-    if (inside(buffer, target))
-      cell_at(buffer, target) = Cell{static_cast<unsigned char>(bytes[i]), attribute};
+  const int first = std::max(at.column, 0);
+  const auto end = static_cast<int>(
+      std::min<long>(at.column + static_cast<long>(bytes.size()), buffer.size.column));
+  for (int column = first; column < end; ++column) {
+    cell_at(buffer, {column, at.row}) =
+        Cell{static_cast<unsigned char>(bytes[static_cast<std::size_t>(column - at.column)]),
+             attribute};
   }
+  if (first < end) row_at(buffer, at.row).written = std::max(row_at(buffer, at.row).written, end);
+  assert(holds_together(buffer));
+}
+
+void join_to_next_row(ScreenBuffer& buffer, int row) {
+  if (row >= 0 && row + 1 < buffer.size.row) row_at(buffer, row).continues = true;
 }
 
 void fill_cells(ScreenBuffer& buffer, Coord start, int count, unsigned char byte,
                 Attribute attribute) {
   if (!inside(buffer, start)) return;
-  const auto first = static_cast<long>(index_of(buffer, start));
-  const long last =
-      std::min<long>(first + std::max(count, 0), static_cast<long>(buffer.cells.size()));
-  std::fill(buffer.cells.begin() + first, buffer.cells.begin() + last, Cell{byte, attribute});
+  long left = std::max(count, 0);
+  for (Coord cell = start; left > 0 && cell.row < buffer.size.row; cell = {0, cell.row + 1}) {
+    ScreenRow& row = row_at(buffer, cell.row);
+    const long here = std::min<long>(left, buffer.size.column - cell.column);
+    std::fill_n(row.cells.begin() + cell.column, here, Cell{byte, attribute});
+    if (cell.column + here == buffer.size.column) row.written = std::min(row.written, cell.column);
+    if (cell.column == 0 && here == buffer.size.column) row.continues = false;
+    left -= here;
+  }
+  assert(holds_together(buffer));
 }
 
 std::optional<RowShift> scroll_cells(ScreenBuffer& buffer, Rect source, Coord destination,
@@ -94,6 +113,18 @@ std::optional<RowShift> scroll_cells(ScreenBuffer& buffer, Rect source, Coord de
 
   const int width = clipped.right - clipped.left + 1;
   const int height = clipped.bottom - clipped.top + 1;
+  const int rows_up = clipped.top - destination.row;
+  const bool full_width =
+      clipped.left == 0 && clipped.right == size.column - 1 && destination.column == 0;
+  if (full_width && rows_up > 0 && rows_up <= height && destination.row >= 0) {
+    // The rows from the destination down to the source's bottom shift up: the source's rows land
+    // on the destination, and the rows they leave uncovered at the bottom end blank.
+    shift_rows_up(buffer, destination.row, clipped.bottom, rows_up, fill_byte, fill_attribute);
+    assert(holds_together(buffer));
+    return RowShift{destination.row, clipped.bottom, rows_up};
+  }
+
+  // Any other move, cell by cell through a copy.
   std::vector<Cell> block;
   block.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int row = clipped.top; row <= clipped.bottom; ++row) {
@@ -109,20 +140,16 @@ std::optional<RowShift> scroll_cells(ScreenBuffer& buffer, Rect source, Coord de
         cell_at(buffer, target) = block[static_cast<std::size_t>(row * width + column)];
     }
   }
-
-  const int rows_up = clipped.top - destination.row;
-  if (clipped.left != 0 || clipped.right != size.column - 1 || destination.column != 0 ||
-      rows_up <= 0) {
-    return std::nullopt;
-  }
-  const int top = std::max(destination.row, 0);
-  return RowShift{top, clipped.bottom, std::min(rows_up, clipped.bottom - top + 1)};
+  assert(holds_together(buffer));
+  return std::nullopt;
 }
 
 bool set_cursor_position(ScreenBuffer& buffer, Coord cell) {
   if (!inside(buffer, cell)) return false;
   buffer.cursor = cell;
-  keep_cursor_on_view(buffer);
+  bring_into_span(buffer.window.left, buffer.window.right, cell.column);
+  bring_into_span(buffer.window.top, buffer.window.bottom, cell.row);
+  assert(holds_together(buffer));
   return true;
 }
 
@@ -136,15 +163,16 @@ bool set_window(ScreenBuffer& buffer, Rect window) {
   return true;
 }
 
-void fit_window(ScreenBuffer& buffer, Coord view) {
-  const int columns = std::clamp(view.column, 1, std::max(buffer.size.column, 1));
-  const int rows = std::clamp(view.row, 1, std::max(buffer.size.row, 1));
-  Rect& window = buffer.window;
-  window.left = std::clamp(window.left, 0, std::max(buffer.size.column - columns, 0));
-  window.top = std::clamp(window.top, 0, std::max(buffer.size.row - rows, 0));
-  window.right = window.left + columns - 1;
-  window.bottom = window.top + rows - 1;
-  keep_cursor_on_view(buffer);
+bool holds_together(const ScreenBuffer& buffer) {
+  const bool rows_fit =
+      buffer.rows.size() == static_cast<std::size_t>(buffer.size.row) &&
+      std::all_of(buffer.rows.begin(), buffer.rows.end(), [&](const ScreenRow& row) {
+        return row.cells.size() == static_cast<std::size_t>(buffer.size.column);
+      });
+  const Rect window = buffer.window;
+  return rows_fit && (buffer.size.column == 0 || buffer.size.row == 0 ||
+                      (inside(buffer, buffer.cursor) && inside(buffer, {window.left, window.top}) &&
+                       inside(buffer, {window.right, window.bottom})));
 }
 
 }  // namespace platform

@@ -1,11 +1,11 @@
-// A screen buffer: cells of a fixed size, the cursor, and the window, the part of the buffer on
-// view. Plain data and the operations the console performs on it; nothing here does I/O. The
-// in-memory console is one of these for the tests; the terminal keeps one as its model of the
-// screen and shows its window.
+// A screen buffer: rows of cells, the cursor, and the window, the part of the buffer on view. Plain
+// data and the operations the console performs on it; nothing here does I/O. The in-memory console
+// is one of these for the tests; the terminal keeps one the size of the terminal as its model of
+// the screen.
 //
-// The buffer outlives its window: a terminal that changes size changes only the window, and the
-// cells are never cut. Whenever the cursor is set outside the window, the window moves just enough
-// to bring it on view.
+// A row remembers how far text was written into it and whether that text goes on at the start of
+// the next row (a soft wrap), so that the terminal can be told the two rows are one line and a copy
+// of them comes out whole.
 #pragma once
 
 #include <optional>
@@ -23,9 +23,19 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+struct ScreenRow {
+  std::vector<Cell> cells;
+  // Columns from the row's start through the last cell that text was written to; a fill of the
+  // row's end takes it back.
+  int written = 0;
+  // Text wrapped off this row's last column and went on at the start of the next row.
+  bool continues = false;
+  friend bool operator==(const ScreenRow&, const ScreenRow&) = default;
+};
+
 struct ScreenBuffer {
   Coord size;
-  std::vector<Cell> cells;  // row after row
+  std::vector<ScreenRow> rows;
   Coord cursor;
   bool cursor_visible = true;
   Rect window;
@@ -47,19 +57,20 @@ ScreenBuffer make_screen_buffer(Coord size);
 
 bool inside(const ScreenBuffer& buffer, Coord cell);
 const Cell& cell_at(const ScreenBuffer& buffer, Coord cell);
-// The bytes of one buffer row, trailing blanks included.
-std::string row_text(const ScreenBuffer& buffer, int row);
 ScreenInfo screen_info(const ScreenBuffer& buffer);
 
 // Stores the bytes as cells of one row from `at` on; cells outside the buffer are dropped.
 void write_cells(ScreenBuffer& buffer, Coord at, std::string_view bytes, Attribute attribute);
-// Sets `count` cells from `start` on, row after row, up to the end of the buffer.
+// The row's text goes on at the start of the next row.
+void join_to_next_row(ScreenBuffer& buffer, int row);
+// Sets `count` cells from `start` on, row after row, up to the end of the buffer. They count as
+// not written, and a row filled whole no longer continues.
 void fill_cells(ScreenBuffer& buffer, Coord start, int count, unsigned char byte,
                 Attribute attribute);
 // Moves the cells of `source` (clipped to the buffer) so that its top-left cell lands on
 // `destination`; what falls outside the buffer is lost, and the cells of the source that the moved
 // block leaves uncovered take the fill. Returns the move as a row shift when it moved full-width
-// rows straight up, for whoever mirrors the buffer.
+// rows straight up, for whoever mirrors the buffer; such rows take their soft wraps along.
 std::optional<RowShift> scroll_cells(ScreenBuffer& buffer, Rect source, Coord destination,
                                      unsigned char fill_byte, Attribute fill_attribute);
 // Moves the cursor and, when it leaves the window, the window with it; false, and nothing moves,
@@ -67,8 +78,9 @@ std::optional<RowShift> scroll_cells(ScreenBuffer& buffer, Rect source, Coord de
 bool set_cursor_position(ScreenBuffer& buffer, Coord cell);
 // Shows `window`; false, and nothing moves, when it does not lie inside the buffer.
 bool set_window(ScreenBuffer& buffer, Rect window);
-// The window becomes `view` cells (no more than the buffer has), keeping its top-left cell where
-// it can, and then moves just enough to keep the cursor on view. The buffer is not touched.
-void fit_window(ScreenBuffer& buffer, Coord view);
+
+// Whether the rows have the buffer's size and the cursor and the window lie inside it: what every
+// operation above keeps. Checked after each of them in debug builds.
+bool holds_together(const ScreenBuffer& buffer);
 
 }  // namespace platform

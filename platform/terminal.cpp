@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,29 +21,32 @@
 namespace platform {
 namespace {
 
-// --- Putting the terminal back.
+// --- What the signal handlers share with the terminal.
 //
-// The one piece of state outside the console record: what the exit and signal handlers share with
-// the terminal. A signal handler can reach nothing else, so it is file-static. start() writes
-// it before the terminal is changed; restore_terminal() reads it.
-struct Restoration {
-  termios keyboard_settings{};                         // the terminal's own, as start() found them
-  volatile std::sig_atomic_t keyboard_set = 0;         // they have been changed
+// The one piece of state outside the console record: a signal handler can reach nothing else, so
+// it is file-static. The terminal writes it before it changes anything; the handlers only read it
+// and raise flags in it.
+struct SignalRecord {
+  termios own_settings{};                              // the terminal's own, as start() found them
+  volatile std::sig_atomic_t settings_changed = 0;     // the terminal has the key-by-key ones
   volatile std::sig_atomic_t cursor_maybe_hidden = 0;  // a hide may be the last the terminal got
-  Terminal* showing = nullptr;  // the terminal whose screen goes out at exit (not at a signal)
   // The terminal has been resized since the screen was last checked. A size that changed and
   // changed back is still a resize: the terminal may have cut or moved what it showed.
   volatile std::sig_atomic_t resized = 0;
+  // The process was stopped and has been continued: the terminal may show anything and may have
+  // the shell's settings.
+  volatile std::sig_atomic_t continued = 0;
+  Terminal* showing = nullptr;  // the terminal whose screen goes out at exit (not at a signal)
 };
-Restoration restoration;
+SignalRecord signals;
 
 // Async-signal-safe, and never blocks: a terminal that reads nothing (a stalled link, a paused
 // pane) must not keep the process from ending. The settings come first; the cursor is shown only
 // when the terminal takes the bytes at once.
 void restore_terminal() {
-  if (restoration.keyboard_set != 0)
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &restoration.keyboard_settings);
-  if (restoration.cursor_maybe_hidden != 0) {
+  if (signals.settings_changed != 0)
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &signals.own_settings);
+  if (signals.cursor_maybe_hidden != 0) {
     pollfd output{STDOUT_FILENO, POLLOUT, 0};
     if (::poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0) {
       [[maybe_unused]] const ssize_t written =
@@ -55,72 +57,132 @@ void restore_terminal() {
 
 // At exit the screen is finished first: what the program wrote last is still to go out.
 void restore_at_exit() {
-  if (restoration.showing != nullptr) restoration.showing->present();
+  if (signals.showing != nullptr) signals.showing->present();
   restore_terminal();
 }
 
-// The signals that end the process: the terminal is put back, then the signal ends the process by
-// its default action, so that the shell sees the usual status. The signal stays blocked while this
-// runs, so the raised one is delivered as soon as it returns.
+// The signals whose default action ends the process; KILL and STOP cannot be caught. The
+// real-time signals end it too and are added at run time.
+constexpr int ending_signals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF,
+    SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// The signals the program acts on while it waits: a resize, a continue after a stop, and the
+// suspend key. They are blocked at all other times, so that none slips in between a look at what
+// they note and the wait, and so that none cuts into the bytes of a screen update.
+constexpr int waking_signals[] = {SIGWINCH, SIGCONT, SIGTSTP};
+
+// The terminal is put back, then the signal ends the process by its default action, so that the
+// shell sees the usual status. The signal stays blocked while this runs, so the raised one is
+// delivered as soon as it returns; a fault (SEGV, BUS, FPE, ILL) happens again and ends it too.
 void end_by_signal(int number) {
   restore_terminal();
   ::signal(number, SIG_DFL);
   ::raise(number);
 }
 
-constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// Ctrl+Z or SIGTSTP: the terminal is put back and the process stops as by default; once it is
+// continued, the terminal takes the key-by-key settings and the screen again (take_signals()).
+void stop_for_a_while(int) {
+  const int saved_errno = errno;
+  restore_terminal();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &stop, &ours);
+  sigset_t suspend;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);  // the process stops here
+  ::sigprocmask(SIG_BLOCK, &suspend, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  signals.continued = 1;
+  errno = saved_errno;
+}
 
-void end_by_signals() {
+void note_resize(int) {
+  signals.resized = 1;
+}
+
+void note_continue(int) {
+  signals.continued = 1;
+}
+
+// Whether the process was started with the signal ignored (nohup, a background job, a shell
+// without job control): it then stays ignored.
+bool ignored_from_start(int number) {
+  struct sigaction current {};
+  return ::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void handle(int number, void (*handler)(int), const sigset_t& mask) {
   struct sigaction action {};
-  action.sa_handler = end_by_signal;
-  sigemptyset(&action.sa_mask);
+  action.sa_handler = handler;
+  action.sa_mask = mask;
+  ::sigaction(number, &action, nullptr);
+}
+
+// Installs the handlers and blocks the waking signals; returns whether the suspend key may
+// suspend the process.
+bool catch_signals() {
+  sigset_t all_of_ours;
+  sigemptyset(&all_of_ours);
   for (const int number : ending_signals)
-    sigaddset(&action.sa_mask, number);  // one restoration at a time
-  for (const int number : ending_signals) {
-    struct sigaction current {};
-    // A signal the process was started to ignore (nohup, a background job) stays ignored.
-    if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    ::sigaction(number, &action, nullptr);
-  }
+    sigaddset(&all_of_ours, number);
+  for (const int number : waking_signals)
+    sigaddset(&all_of_ours, number);
+  // One handler at a time: each may touch the terminal.
+  auto catch_ending = [&](int number) {
+    if (!ignored_from_start(number)) handle(number, end_by_signal, all_of_ours);
+  };
+  for (const int number : ending_signals)
+    catch_ending(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+    catch_ending(number);
+
+  handle(SIGWINCH, note_resize, all_of_ours);
+  handle(SIGCONT, note_continue, all_of_ours);
+  const bool may_suspend = !ignored_from_start(SIGTSTP);
+  if (may_suspend) handle(SIGTSTP, stop_for_a_while, all_of_ours);
+
+  sigset_t waking;
+  sigemptyset(&waking);
+  for (const int number : waking_signals)
+    sigaddset(&waking, number);
+  ::sigprocmask(SIG_BLOCK, &waking, nullptr);
+  return may_suspend;
 }
 
-// SIGWINCH interrupts the wait for keys, so that a resize is repainted while the program idles. It
-// is blocked at all other times, so none slips in between a look at the window size and the wait.
-void wake_on_resize(int) {
-  restoration.resized = 1;
-}
-
-void catch_resizes() {
-  struct sigaction action {};
-  action.sa_handler = wake_on_resize;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGWINCH, &action, nullptr);
-  sigset_t resize;
-  sigemptyset(&resize);
-  sigaddset(&resize, SIGWINCH);
-  ::sigprocmask(SIG_BLOCK, &resize, nullptr);
-}
-
-// The signal mask for the wait: as it is, with SIGWINCH let through.
-sigset_t mask_waking_on_resize() {
+// The signal mask for the wait: as it is, with the waking signals let through.
+sigset_t mask_for_waiting() {
   sigset_t mask;
   ::sigprocmask(SIG_SETMASK, nullptr, &mask);
-  sigdelset(&mask, SIGWINCH);
+  for (const int number : waking_signals)
+    sigdelset(&mask, number);
   return mask;
 }
 
 // Key-by-key settings from the terminal's own: no line editing and no echo; the signal keys
-// Ctrl+C and Ctrl+\ kept, but no suspend key and no other special keys (IEXTEN), so that Ctrl+Z,
-// Ctrl+V and Ctrl+O reach the program; no flow control, so Ctrl+S and Ctrl+Q reach it too and
-// output never freezes; Enter gives 13 and Ctrl+J 10; bytes keep all eight bits. Output is left
-// alone.
-termios key_by_key(termios settings) {
+// Ctrl+C and Ctrl+\ kept, and Ctrl+Z when the process may suspend, but no other special keys
+// (IEXTEN), so that Ctrl+V and Ctrl+O reach the program; no flow control, so Ctrl+S and Ctrl+Q
+// reach it too and output never freezes; Enter gives 13 and Ctrl+J 10; bytes keep all eight bits.
+// Output is left alone.
+termios key_by_key(termios settings, bool may_suspend) {
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   settings.c_lflag |= ISIG;
   settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
   settings.c_cc[VINTR] = 0x03;  // Ctrl+C
   settings.c_cc[VQUIT] = 0x1c;  // Ctrl+Backslash
-  settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+  settings.c_cc[VSUSP] = may_suspend ? 0x1a : _POSIX_VDISABLE;  // Ctrl+Z
 #ifdef VDSUSP
   settings.c_cc[VDSUSP] = _POSIX_VDISABLE;
 #endif
@@ -130,17 +192,14 @@ termios key_by_key(termios settings) {
   return settings;
 }
 
-// When the terminal does not tell its size.
+// When the terminal does not tell its size, or says 0 (it does not know it yet).
 constexpr Coord fallback_size{80, 24};
-// Beyond this the model would cost more memory than any real screen needs.
-constexpr Coord largest_size{2048, 1024};
-
 Coord terminal_size() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
     return fallback_size;
-  return {std::min<int>(size.ws_col, largest_size.column),
-          std::min<int>(size.ws_row, largest_size.row)};
+  return {std::min<int>(size.ws_col, largest_screen.column),
+          std::min<int>(size.ws_row, largest_screen.row)};
 }
 
 // Whether the character set of the locale that the program chose (LC_CTYPE) is UTF-8.
@@ -156,23 +215,13 @@ bool fits_one_cell(char32_t glyph) {
   return ::wcwidth(static_cast<wchar_t>(glyph)) == 1;
 }
 
-// Sends all the bytes, repeating only after a partial write or an interruption. False when the
-// terminal took them not all.
-bool send_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the terminal non-blocking: wait until it takes more.
-      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
-    } else {
-      return false;
-    }
+// Sets the keyboard's settings, again after an interruption (a stop in the background ends the
+// first try).
+bool set_keyboard(const termios& settings) {
+  for (;;) {
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0) return true;
+    if (errno != EINTR) return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -181,9 +230,9 @@ Terminal::~Terminal() {
   if (!started_) return;
   present();
   restore_terminal();
-  restoration.keyboard_set = 0;
-  restoration.cursor_maybe_hidden = 0;
-  restoration.showing = nullptr;
+  signals.settings_changed = 0;
+  signals.cursor_maybe_hidden = 0;
+  signals.showing = nullptr;
 }
 
 void Terminal::start() {
@@ -191,110 +240,123 @@ void Terminal::start() {
   started_ = true;
   const bool screen = ::isatty(STDOUT_FILENO) == 1;
   const bool keyboard = ::isatty(STDIN_FILENO) == 1;
+  if (!screen && !keyboard) return;
+  const bool may_suspend = catch_signals();
   if (screen) {
-    screen_ =
-        make_mirrored_screen(terminal_size(), make_glyph_set(locale_is_utf8(), fits_one_cell));
-    restoration.showing = this;
-    catch_resizes();
+    size_ = terminal_size();
+    screen_ = make_mirrored_screen(size_, make_glyph_set(locale_is_utf8(), fits_one_cell));
+    signals.showing = this;
   }
-  if (screen || keyboard) {
-    std::atexit(restore_at_exit);
-    end_by_signals();
-  }
-  if (keyboard) keyboard_ = start_keyboard();
+  std::atexit(restore_at_exit);
+  if (keyboard) keyboard_ = start_keyboard(may_suspend);
 }
 
-bool Terminal::start_keyboard() {
+bool Terminal::start_keyboard(bool may_suspend) {
   termios own{};
   if (::tcgetattr(STDIN_FILENO, &own) != 0) return false;
-  restoration.keyboard_settings = own;
-  restoration.keyboard_set = 1;  // from here on, a signal puts the settings back
-  const termios keys = key_by_key(own);
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) {
-    restoration.keyboard_set = 0;
+  signals.own_settings = own;
+  signals.settings_changed = 1;  // from here on, a signal puts the settings back
+  key_by_key_ = key_by_key(own, may_suspend);
+  if (!set_keyboard(key_by_key_)) {
+    signals.settings_changed = 0;
     return false;
   }
   decoder_ = make_key_decoder(locale_is_utf8(), own.c_cc[VERASE]);
   return true;
 }
 
-bool Terminal::follow_terminal_size() {
-  if (!screen_) return false;
-  const bool resized = restoration.resized != 0;
-  restoration.resized = 0;
-  platform::follow_terminal_size(*screen_, terminal_size(), resized);
-  return true;
+void Terminal::take_signals() {
+  const bool continued = signals.continued != 0;
+  const bool resized = signals.resized != 0;
+  if (!continued && !resized) return;
+  signals.continued = 0;
+  signals.resized = 0;
+  if (continued && keyboard_ && set_keyboard(key_by_key_)) signals.settings_changed = 1;
+  if (screen_) {
+    size_ = terminal_size();
+    lose_view(*screen_, size_);
+  }
 }
 
 void Terminal::present() {
-  if (!follow_terminal_size()) return;
+  if (!screen_) return;
   bring_up_to_date(*screen_);
   const bool ends_hidden = screen_->view.cursor_shown == false;
   // A signal may end the program half-way through the write.
   if (ends_hidden || screen_->unsent.find(vt::hide_cursor_bytes) != std::string::npos)
-    restoration.cursor_maybe_hidden = 1;
-  if (send_all(screen_->unsent)) {
-    restoration.cursor_maybe_hidden = ends_hidden ? 1 : 0;
+    signals.cursor_maybe_hidden = 1;
+  if (write_all(STDOUT_FILENO, screen_->unsent) == 0) {
+    signals.cursor_maybe_hidden = ends_hidden ? 1 : 0;
+    screen_->unsent.clear();
   } else {
     // The terminal may show anything after a failed write: the next update writes it all over.
-    lose_view(screen_->view, screen_->view.size);
+    lose_view(*screen_, size_);
   }
-  screen_->unsent.clear();
+}
+
+void Terminal::present_if_current() {
+  take_signals();
+  if (screen_ && screen_->model.size == size_) present();
 }
 
 std::optional<ScreenInfo> Terminal::screen_info() {
-  if (!follow_terminal_size()) return std::nullopt;
+  if (!screen_) return std::nullopt;
   return platform::screen_info(screen_->model);
 }
 
 bool Terminal::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
-  if (!follow_terminal_size()) return false;
+  if (!screen_) return false;
   mirror_write_cells(*screen_, at, bytes, attribute);
   return true;
 }
 
+void Terminal::join_to_next_row(int row) {
+  if (screen_) platform::join_to_next_row(screen_->model, row);
+}
+
 void Terminal::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {
-  if (follow_terminal_size()) mirror_fill_cells(*screen_, start, count, byte, attribute);
+  if (screen_) mirror_fill_cells(*screen_, start, count, byte, attribute);
 }
 
 void Terminal::scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                             Attribute fill_attribute) {
-  if (follow_terminal_size())
-    mirror_scroll_cells(*screen_, source, destination, fill_byte, fill_attribute);
+  if (screen_) mirror_scroll_cells(*screen_, source, destination, fill_byte, fill_attribute);
 }
 
 bool Terminal::set_cursor_position(Coord cell) {
-  return follow_terminal_size() && platform::set_cursor_position(screen_->model, cell);
+  return screen_ && platform::set_cursor_position(screen_->model, cell);
 }
 
 std::optional<bool> Terminal::cursor_visible() {
-  if (!follow_terminal_size()) return std::nullopt;
+  if (!screen_) return std::nullopt;
   return screen_->model.cursor_visible;
 }
 
 void Terminal::set_cursor_visible(bool visible) {
-  if (follow_terminal_size()) screen_->model.cursor_visible = visible;
+  if (screen_) screen_->model.cursor_visible = visible;
 }
 
+// The window is the whole terminal: it cannot move.
 bool Terminal::set_window(Rect window) {
-  if (!follow_terminal_size()) return false;
-  // The window is as large as the terminal allows; it can be moved, not resized, and it keeps the
-  // cursor on view.
-  ScreenBuffer& model = screen_->model;
-  const Rect current = model.window;
-  const bool same_size = window.right - window.left == current.right - current.left &&
-                         window.bottom - window.top == current.bottom - current.top;
-  if (!same_size || !platform::set_window(model, window)) return false;
-  fit_window(model, screen_->view.size);
-  return model.window == window;
+  return screen_ && window == screen_->model.window;
 }
 
 void Terminal::beep() {
   if (!screen_) return;
-  present();
+  present_if_current();
   std::string out;
   vt::bell(out);
-  send_all(out);
+  write_all(STDOUT_FILENO, out);
+}
+
+bool Terminal::screen_resized() {
+  take_signals();
+  return screen_ && screen_->model.size != size_;
+}
+
+void Terminal::renew_buffer() {
+  take_signals();
+  if (screen_) renew_model(*screen_);
 }
 
 long Terminal::write_stream(const char* bytes, std::size_t count) {
@@ -342,26 +404,36 @@ int Terminal::read_keys(KeyCode* into, int room) {
   return taken;
 }
 
+bool Terminal::wait_for_input(int timeout_ms) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(STDIN_FILENO, &readable);
+  const timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  const sigset_t mask = mask_for_waiting();
+  // Sleeps in the kernel until a byte (or the end) comes, the time is up, or a signal.
+  return ::pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr,
+                   timeout_ms < 0 ? nullptr : &timeout, &mask) > 0;
+}
+
 void Terminal::wait_for_keys(int timeout_ms) {
-  present();
+  present_if_current();
   if (!keyboard_ || keyboard_gone_) return;
   int wait_ms = timeout_ms;
   if (const std::optional<int> quiet = quiet_time_left()) {
     if (*quiet == 0) return;
     wait_ms = wait_ms < 0 ? *quiet : std::min(wait_ms, *quiet);
   }
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(STDIN_FILENO, &readable);
-  const timespec timeout{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
-  const sigset_t mask = mask_waking_on_resize();
-  // Sleeps in the kernel until a byte (or the end) comes, the time is up, or a resize signal.
-  ::pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, wait_ms < 0 ? nullptr : &timeout, &mask);
-  present();  // a resize while waiting is repainted at once
+  wait_for_input(wait_ms);
 }
 
 long Terminal::read_stream(char* into, std::size_t room) {
-  present();  // the screen is finished before the program waits for more input
+  // With a screen, the wait for input is also a wait for resizes and stops, which the screen has
+  // to follow while the input keeps it waiting.
+  while (screen_) {
+    present_if_current();
+    if (screen_resized()) return stream_interrupted;
+    if (wait_for_input(-1)) break;
+  }
   return std::max(read_some(STDIN_FILENO, into, room), 0L);  // a failed read counts as the end
 }
 

@@ -70,15 +70,6 @@ void hide_cursor(std::string& out) {
   out += hide_cursor_bytes;
 }
 
-void set_scroll_region(std::string& out, int top, int bottom) {
-  out.push_back(escape);
-  out.push_back('[');
-  out += std::to_string(top + 1);
-  out.push_back(';');
-  out += std::to_string(bottom + 1);
-  out.push_back('r');
-}
-
 void reset_scroll_region(std::string& out) {
   out += "\x1b[r";
 }

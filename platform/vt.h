@@ -46,11 +46,8 @@ inline constexpr char show_cursor_bytes[] = "\x1b[?25h";
 void hide_cursor(std::string& out);
 inline constexpr char hide_cursor_bytes[] = "\x1b[?25l";
 
-// DECSTBM: limits scrolling to the rows `top` to `bottom`; the cursor goes to the top-left cell of
-// the screen.
-void set_scroll_region(std::string& out, int top, int bottom);
-
-// DECSTBM without parameters: the whole screen scrolls again; the cursor goes to the top-left cell.
+// DECSTBM without parameters: the whole screen scrolls, whatever scroll region an earlier program
+// left; the cursor goes to the top-left cell.
 void reset_scroll_region(std::string& out);
 
 // BEL: sounds the terminal's bell (or flashes it), without holding anything up.

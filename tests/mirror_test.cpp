@@ -58,7 +58,7 @@ void random_operations(
   std::mt19937 random(seed);
   const Coord size = device.screen_info()->size;
   auto pick = [&](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
+    return std::uniform_int_distribution<int>(low, std::max(low, high))(random);
   };
   const std::string texts[] = {
       "a",          "hello",  "  ", "xyz xyz xyz", std::string(30, 'w'), "\xb0\xb1\xdb",
@@ -224,6 +224,7 @@ class SteppingDevice final : public Device {
     after_step_();
     return written;
   }
+  void join_to_next_row(int row) override { device_.join_to_next_row(row); }
   void fill_cells(Coord start, int count, unsigned char byte,
                   platform::Attribute attribute) override {
     device_.fill_cells(start, count, byte, attribute);
@@ -246,6 +247,11 @@ class SteppingDevice final : public Device {
   }
   bool set_window(Rect window) override { return device_.set_window(window); }
   void beep() override { device_.beep(); }
+  bool screen_resized() override { return device_.screen_resized(); }
+  void renew_buffer() override {
+    device_.renew_buffer();
+    after_step_();
+  }
   long write_stream(const char* bytes, std::size_t count) override {
     return device_.write_stream(bytes, count);
   }
@@ -298,11 +304,12 @@ INSTANTIATE_TEST_SUITE_P(Terminal, SameScreen, testing::ValuesIn(screen_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Random operations in stages, with the terminal given another size before each stage, down to a
-// single row or a single column and larger than the buffer. The buffer keeps its size; the
-// terminal shows its window. Half the stages bring the terminal up to date after every operation,
-// the others only at their end, so that both the step-by-step and the gathered updates are seen.
+// single row or a single column, and the buffer renewed at that size as the console does. The
+// terminal shows whatever it kept of the old screen until the new one is written over it in
+// place. Half the stages bring the terminal up to date after every operation, the others only at
+// their end, so that both the step-by-step and the gathered updates are seen.
 TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
-  const Coord buffer{19, 7};
+  const Coord start{19, 7};
   const Coord sizes[] = {{19, 7}, {1, 1}, {1, 7},  {19, 1}, {8, 3},  {30, 12},
                          {19, 4}, {5, 9}, {19, 7}, {2, 2},  {40, 7}, {19, 7}};
   constexpr int stages = 36;
@@ -315,6 +322,8 @@ TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
         link.report();
         for (int stage = 0; stage < stages; ++stage) {
           link.wait_for_go();
+          terminal.wait_for_keys(0);  // lets the resize signal in
+          if (terminal.screen_resized()) terminal.renew_buffer();
           random_operations(terminal, 1000u + static_cast<unsigned>(stage), steps, [&] {
             if (stage % 2 == 0) terminal.present();
           });
@@ -324,15 +333,15 @@ TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
         link.wait_for_go();
         return 0;
       },
-      PtyOptions::sized(buffer.column, buffer.row));
+      PtyOptions::sized(start.column, start.row));
   ASSERT_TRUE(session->wait_for_report());
-  MemoryConsole model(buffer);
+  MemoryConsole model(start);
   for (int stage = 0; stage < stages; ++stage) {
     const Coord size = sizes[static_cast<std::size_t>(stage) % std::size(sizes)];
     SCOPED_TRACE(testing::Message()
                  << "stage " << stage << " at " << size.column << "x" << size.row);
     session->resize(size.column, size.row);
-    model.resize_view(size);
+    if (size != model.size()) model = MemoryConsole(size);
     session->go();
     random_operations(model, 1000u + static_cast<unsigned>(stage), steps);
     ASSERT_TRUE(session->wait_for_report());

@@ -294,9 +294,9 @@ TEST(ReadNumber, LeavesTheRestOfTheLineInTheStream) {
   Console console;
   console.device = &device;
   expect_same_float(read_number(console, "Rows").value(), 5);
-  EXPECT_EQ(take_line(console.stream, device, 100), "6 rest");
+  EXPECT_EQ(take_line(console, 100), "6 rest");
   expect_same_float(read_number(console, "Rows").value(), 12);
-  EXPECT_EQ(take_line(console.stream, device, 100), "7 , next");
+  EXPECT_EQ(take_line(console, 100), "7 , next");
   EXPECT_FALSE(read_number(console, "Rows").has_value());
 }
 

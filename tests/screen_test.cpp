@@ -223,28 +223,6 @@ TEST(Scrolling, AfterTheWindowHeightChangesOnlyTheAreaShifts) {
   EXPECT_EQ(screen.device.cursor(), (Coord{0, 3}));
 }
 
-// A terminal made smaller shows less of the buffer; it cuts nothing, and the text area keeps its
-// place and its height.
-TEST(Scrolling, ASmallerViewKeepsTheBufferAndTheAreaAndFollowsTheCursor) {
-  Screen screen({8, 6});
-  write_text(screen.console, "1\r\n2\r\n3", false);
-  screen.device.resize_view({8, 4});
-  EXPECT_EQ(screen.device.window(), (Rect{0, 0, 7, 3}));
-
-  write_text(screen.console, "\r\n4\r\n5\r\n6", false);
-  EXPECT_EQ(screen.rows(), (Rows{"1", "2", "3", "4", "5", "6"}));
-  EXPECT_EQ(screen.device.window(), (Rect{0, 2, 7, 5}));
-  EXPECT_EQ(cursor_position(screen.console), (TextCell{2, 6}));
-  EXPECT_EQ(screen_size(screen.console).rows, 6);
-
-  write_text(screen.console, "", true);
-  EXPECT_EQ(screen.rows(), (Rows{"2", "3", "4", "5", "6", ""}));
-  EXPECT_EQ(cursor_position(screen.console), (TextCell{1, 6}));
-
-  screen.device.resize_view({8, 6});
-  EXPECT_EQ(screen.device.window(), (Rect{0, 0, 7, 5}));
-}
-
 // Many rows at once: line feeds alone never scroll, so a write can end far below the area.
 struct LargeScrollCase {
   const char* name;

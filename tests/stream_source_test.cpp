@@ -11,12 +11,15 @@ namespace {
 
 struct Stream {
   platform::MemoryConsole device = platform::MemoryConsole::stream_only();
-  StreamSource source;
+  Console console;
+  StreamSource& source = console.stream;
   Stream(std::string_view input, std::size_t piece) {
     device.set_stream_input(input);
     device.limit_stream_reads(piece);
+    console.device = &device;
   }
-  int take() { return take_byte(source, device); }
+  int take() { return take_byte(console); }
+  std::optional<std::string> line(std::size_t kept) { return take_line(console, kept); }
 };
 
 TEST(StreamSource, GiveBackWorksAcrossARefill) {
@@ -49,12 +52,12 @@ TEST(StreamSource, BytesAboveSevenBitsArePositive) {
 TEST(StreamSource, TakesLinesWithAnyLineEnd) {
   for (std::size_t piece : {0, 1, 2}) {
     Stream stream("one\r\ntwo\rthree\n\nlast", piece);
-    EXPECT_EQ(take_line(stream.source, stream.device, 10), "one");
-    EXPECT_EQ(take_line(stream.source, stream.device, 10), "two");
-    EXPECT_EQ(take_line(stream.source, stream.device, 10), "three");
-    EXPECT_EQ(take_line(stream.source, stream.device, 10), "");
-    EXPECT_EQ(take_line(stream.source, stream.device, 10), "last");
-    EXPECT_EQ(take_line(stream.source, stream.device, 10), std::nullopt);
+    EXPECT_EQ(stream.line(10), "one");
+    EXPECT_EQ(stream.line(10), "two");
+    EXPECT_EQ(stream.line(10), "three");
+    EXPECT_EQ(stream.line(10), "");
+    EXPECT_EQ(stream.line(10), "last");
+    EXPECT_EQ(stream.line(10), std::nullopt);
   }
 }
 
@@ -64,10 +67,10 @@ TEST(StreamSource, KeepsOnlyTheStartOfALongLine) {
   const std::string long_line(10000, 'x');
   for (std::size_t piece : {0, 1, 7}) {
     Stream stream("y" + long_line + "\r\n" + long_line + "\rab\n", piece);
-    EXPECT_EQ(take_line(stream.source, stream.device, 2), "yx");
-    EXPECT_EQ(take_line(stream.source, stream.device, 2), "xx");
-    EXPECT_EQ(take_line(stream.source, stream.device, 2), "ab");
-    EXPECT_EQ(take_line(stream.source, stream.device, 2), std::nullopt);
+    EXPECT_EQ(stream.line(2), "yx");
+    EXPECT_EQ(stream.line(2), "xx");
+    EXPECT_EQ(stream.line(2), "ab");
+    EXPECT_EQ(stream.line(2), std::nullopt);
   }
 }
 

@@ -67,9 +67,9 @@ TEST(TerminalKeyboard, KeysArriveAsTheirCodes) {
     return session->wait_until([&] { return screen_text(*session) == codes_text(expected); });
   };
   EXPECT_TRUE(typed("a", {'a'}));
-  // Keys the terminal would otherwise keep for itself: flow control, suspend, literal next,
-  // discard; Enter and Ctrl+J stay apart.
-  EXPECT_TRUE(typed("\x13\x11\x1a\x16\x0f", {19, 17, 26, 22, 15}));
+  // Keys the terminal would otherwise keep for itself: flow control, literal next, discard; Enter
+  // and Ctrl+J stay apart. (Ctrl+Z suspends the program, as the system's own key.)
+  EXPECT_TRUE(typed("\x13\x11\x16\x0f", {19, 17, 22, 15}));
   EXPECT_TRUE(typed("\r\n", {platform::key_enter, platform::key_line_feed}));
   EXPECT_TRUE(typed("\x7f", {platform::key_backspace}));
   EXPECT_TRUE(typed("\xc3\xa9", {0x82}));  // é in code page 437

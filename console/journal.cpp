@@ -1,0 +1,149 @@
+#include "console/journal.h"
+
+#include <algorithm>
+
+#include "console/screen.h"
+
+namespace {
+
+using Kind = JournalEntry::Kind;
+
+// Every line feed takes the cursor down a row, so what came before a row's start and at least this
+// many line feeds can show on no screen: the tallest one has this many rows. Older entries go.
+constexpr long kept_line_feeds = platform::largest_screen.row;
+
+bool keeps_journal(const Console& console) {
+  return console.started && !console.stream_mode;
+}
+
+// Whether what comes after `entry` begins at the start of a row.
+bool ends_row(const JournalEntry& entry) {
+  switch (entry.kind) {
+    case Kind::clear:
+      return true;
+    case Kind::text:
+      return entry.line_end || (!entry.text.empty() && entry.text.back() == '\n');
+    case Kind::question:
+      return entry.answered && entry.line_end;
+  }
+  return false;
+}
+
+// The first entry whose output a screen of `rows` rows may still show: output that ended at a row's
+// start and was followed by `rows` line feeds has scrolled out of sight.
+std::size_t first_on_screen(const Journal& journal, long rows) {
+  long line_feeds_after = 0;
+  for (std::size_t index = journal.entries.size(); index-- > 0;) {
+    const JournalEntry& entry = journal.entries[index];
+    if (entry.kind == Kind::clear) return index;
+    line_feeds_after += entry.line_feeds;
+    if (index > 0 && line_feeds_after >= rows && ends_row(journal.entries[index - 1])) return index;
+  }
+  return 0;
+}
+
+// Drops what no screen can show, now and then, so that the journal stays small however long the
+// program runs.
+void drop_unseen(Journal& journal) {
+  if (journal.line_feeds < 2 * kept_line_feeds) return;
+  const std::size_t first = first_on_screen(journal, kept_line_feeds);
+  for (std::size_t index = 0; index < first; ++index)
+    journal.line_feeds -= journal.entries[index].line_feeds;
+  journal.entries.erase(journal.entries.begin(), journal.entries.begin() + static_cast<long>(first));
+}
+
+void add(Console& console, JournalEntry entry) {
+  console.journal.line_feeds += entry.line_feeds;
+  console.journal.entries.push_back(std::move(entry));
+  drop_unseen(console.journal);
+}
+
+JournalEntry* open_question(Console& console) {
+  std::vector<JournalEntry>& entries = console.journal.entries;
+  if (entries.empty() || entries.back().kind != Kind::question || entries.back().answered)
+    return nullptr;
+  return &entries.back();
+}
+
+// One entry written again; the line editor's state when it is the question still being answered.
+std::optional<EditState> write_again(Console& console, const JournalEntry& entry) {
+  switch (entry.kind) {
+    case Kind::clear:
+      blank_text_area(console);
+      return std::nullopt;
+    case Kind::text:
+      put_text(console, entry.text, entry.line_end);
+      return std::nullopt;
+    case Kind::question:
+      break;
+  }
+  ask(console, entry.text, entry.suffix);
+  if (entry.typed) {
+    EditState state = begin_edit(console);
+    for (const EditKey& key : entry.keys)
+      edit_key(console, state, key);
+    if (!entry.answered) return state;
+    finish_edit(console, state);
+  }
+  if (entry.answered && entry.line_end) put_text(console, "", true);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void note_clear(Console& console) {
+  if (!keeps_journal(console)) return;
+  // Nothing from before a clear can show again.
+  console.journal = {};
+  console.journal.entries.push_back({.kind = Kind::clear});
+}
+
+void note_text(Console& console, std::string_view text, bool line_end) {
+  if (!keeps_journal(console) || (text.empty() && !line_end)) return;
+  const auto line_feeds = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  add(console, {.kind = Kind::text,
+                .text = std::string(text),
+                .line_end = line_end,
+                .line_feeds = line_feeds + (line_end ? 1 : 0)});
+}
+
+void note_question(Console& console, std::string_view prompt, bool suffix, bool line_end,
+                   bool typed) {
+  if (!keeps_journal(console)) return;
+  add(console, {.kind = Kind::question,
+                .text = std::string(prompt),
+                .suffix = suffix,
+                .line_end = line_end,
+                .typed = typed});
+}
+
+void note_key(Console& console, EditKey key) {
+  if (JournalEntry* question = open_question(console)) question->keys.push_back(key);
+}
+
+void note_answered(Console& console) {
+  JournalEntry* question = open_question(console);
+  if (question == nullptr) return;
+  question->answered = true;
+  if (question->line_end) {
+    question->line_feeds = 1;
+    ++console.journal.line_feeds;
+  }
+  drop_unseen(console.journal);
+}
+
+std::optional<EditState> lay_out_again_if_resized(Console& console) {
+  if (!keeps_journal(console) || !console.device->screen_resized()) return std::nullopt;
+  console.device->renew_buffer();
+  start_screen_anew(console);
+  const long rows = console.window.bottom - console.window.top + 1;
+  const std::size_t first = first_on_screen(console.journal, rows);
+
+  console.replaying = true;
+  blank_text_area(console);
+  std::optional<EditState> open_answer;
+  for (std::size_t index = first; index < console.journal.entries.size(); ++index)
+    open_answer = write_again(console, console.journal.entries[index]);
+  console.replaying = false;
+  return open_answer;
+}
