@@ -10,6 +10,8 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
+# Targets whose inputs are scripts, where the long ones matter most: tried up to 4 KB from the start.
+FUZZ_LONG_INPUTS = editor_screen_fuzz
 
 .PHONY: all configure program run test bench install uninstall sanitize fuzz format clean
 
@@ -52,7 +54,8 @@ fuzz:
 	  mkdir -p $(FUZZ_DIR)/corpus/$$name $(FUZZ_DIR)/findings; \
 	  log=$(FUZZ_DIR)/findings/$$name.log; \
 	  echo "== $$name for $(FUZZ_SECONDS) s"; \
-	  $(FUZZ_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  case " $(FUZZ_LONG_INPUTS) " in *" $$name "*) length="-max_len=4096 -len_control=0";; *) length=;; esac; \
+	  $(FUZZ_DIR)/fuzz/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$length \
 	    -artifact_prefix=$(FUZZ_DIR)/findings/$$name- $(FUZZ_DIR)/corpus/$$name \
 	    $$(test -d $$seeds && echo $$seeds) > $$log 2>&1 || { cat $$log; exit 1; }; \
 	  grep -E '^(Done|stat::(number_of_executed_units|new_units_added|peak_rss))' $$log; \

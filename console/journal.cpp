@@ -9,7 +9,8 @@ namespace {
 using Kind = JournalEntry::Kind;
 
 // Every line feed takes the cursor down a row, so what came before a row's start and at least this
-// many line feeds can show on no screen: the tallest one has this many rows. Older entries go.
+// many line feeds can show on no screen: the tallest one has this many rows. Older entries go, once
+// there are twice as many.
 constexpr long kept_line_feeds = platform::largest_screen.row;
 
 bool keeps_journal(const Console& console) {
@@ -34,16 +35,16 @@ bool ends_row(const JournalEntry& entry) {
 std::size_t first_on_screen(const Journal& journal, long rows) {
   long line_feeds_after = 0;
   for (std::size_t index = journal.entries.size(); index-- > 0;) {
-    const JournalEntry& entry = journal.entries[index];
-    if (entry.kind == Kind::clear) return index;
-    line_feeds_after += entry.line_feeds;
+    line_feeds_after += journal.entries[index].line_feeds;
     if (index > 0 && line_feeds_after >= rows && ends_row(journal.entries[index - 1])) return index;
   }
   return 0;
 }
 
 // Drops what no screen can show, now and then, so that the journal stays small however long the
-// program runs.
+// program runs. The screen is written again from the first entry kept: from a clear_screen as it
+// was, and otherwise from the bottom row, where the output that was dropped left the cursor (but
+// after an answer shortened on the bottom rows).
 void drop_unseen(Journal& journal) {
   if (journal.line_feeds < 2 * kept_line_feeds) return;
   const std::size_t first = first_on_screen(journal, kept_line_feeds);
@@ -136,14 +137,15 @@ std::optional<EditState> lay_out_again_if_resized(Console& console) {
   if (!keeps_journal(console) || !console.device->screen_resized()) return std::nullopt;
   console.device->renew_buffer();
   start_screen_anew(console);
-  const long rows = console.window.bottom - console.window.top + 1;
-  const std::size_t first = first_on_screen(console.journal, rows);
 
   console.replaying = true;
   blank_text_area(console);
+  const std::vector<JournalEntry>& entries = console.journal.entries;
+  if (!entries.empty() && entries.front().kind != Kind::clear)
+    set_cursor(console, screen_size(console).rows, 1, keep_visibility);
   std::optional<EditState> open_answer;
-  for (std::size_t index = first; index < console.journal.entries.size(); ++index)
-    open_answer = write_again(console, console.journal.entries[index]);
+  for (const JournalEntry& entry : entries)
+    open_answer = write_again(console, entry);
   console.replaying = false;
   return open_answer;
 }

@@ -1,11 +1,13 @@
-// The line editor and screen output on the in-memory console, at random small sizes, with the
-// terminal resized at random between keys. After every operation the cursor and the window lie
-// inside the buffer and the window holds the cursor; the mirror keeps the same buffer; and at every
-// key the mirror's bytes, fed to a terminal emulator (libvterm), show the window's cells and the
-// cursor where the buffer has them.
+// A resize is invisible in the result. The line editor and screen output run on a mirrored screen
+// (the terminal's own model and mirror, with a terminal emulator, libvterm, fed its bytes) while
+// the script resizes it at random between keys, from a single cell up. Then the same keys run on a
+// screen that had the final size from the start. The two must end with the same rows and the same
+// cursor. On the way, after every key, the emulator must show what the model holds, and the model
+// must hold together.
 //
-// Input: the buffer's columns and rows (bytes 0 and 1), then a script: a byte from 0xF0 on resizes
-// the terminal to the size in the next two bytes; any other byte is a key.
+// Input: the starting columns and rows (bytes 0 and 1), then a script: a byte from 0xF0 on resizes
+// the screen to the size in the next two bytes; any other byte is a key. Up and Down are left out:
+// they move by a row of the screen, so the same keys may mean other text at another width.
 #include <vterm.h>
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/line_entry.h"
@@ -33,21 +36,39 @@ void require(bool holds, const char* what) {
   std::abort();
 }
 
-bool inside(const ScreenBuffer& buffer, platform::Rect window) {
-  return window.left >= 0 && window.top >= 0 && window.left <= window.right &&
-         window.top <= window.bottom && window.right < buffer.size.column &&
-         window.bottom < buffer.size.row;
-}
-
 constexpr KeyCode editing_keys[] = {
     platform::key_enter, platform::key_backspace, platform::key_delete, platform::key_escape,
     platform::key_tab,   platform::key_left,      platform::key_right,  platform::key_home,
-    platform::key_end,   platform::key_up,        platform::key_down,   platform::key_line_feed};
+    platform::key_end,   platform::key_line_feed};
 constexpr int editing_key_count = static_cast<int>(std::size(editing_keys));
 constexpr std::uint8_t resize_mark = 0xF0;
 
 Coord small_size(std::uint8_t columns, std::uint8_t rows) {
-  return {1 + columns % 16, 1 + rows % 10};
+  return {1 + columns % 24, 1 + rows % 12};
+}
+
+KeyCode key_of(std::uint8_t byte) {
+  return byte < editing_key_count ? editing_keys[byte] : 32 + (byte - editing_key_count) % 95;
+}
+
+// A step of the script: a key, or the screen taking a new size.
+struct Step {
+  KeyCode key = 0;
+  bool resize = false;
+  Coord size;
+};
+
+std::vector<Step> script_of(const std::uint8_t* data, std::size_t size) {
+  std::vector<Step> steps;
+  for (std::size_t at = 0; at < size; ++at) {
+    if (data[at] < resize_mark) {
+      steps.push_back({key_of(data[at]), false, {}});
+    } else if (at + 2 < size) {
+      steps.push_back({0, true, small_size(data[at + 1], data[at + 2])});
+      at += 2;
+    }
+  }
+  return steps;
 }
 
 // A terminal emulator fed with the mirror's bytes.
@@ -91,146 +112,183 @@ class Emulator {
   bool cursor_visible_ = true;
 };
 
-// The in-memory console, with a mirror of its screen kept beside it, keys from the script and
-// resizes between them.
-class ScriptedConsole final : public platform::Device {
+// The keys of the script, one at a time; none once they have run out.
+class Keys {
  public:
-  ScriptedConsole(Coord size, const std::uint8_t* script, std::size_t length)
-      : memory_(size),
-        mirror_(platform::make_mirrored_screen(size, platform::make_glyph_set(false, nullptr))),
+  explicit Keys(const std::vector<Step>& steps) : steps_(steps) {}
+  // The next step, or none at the end of the script.
+  const Step* next() { return at_ < steps_.size() ? &steps_[at_++] : nullptr; }
+
+ private:
+  const std::vector<Step>& steps_;
+  std::size_t at_ = 0;
+};
+
+// The screen as the terminal keeps it: its model mirrored onto an emulator, which is checked
+// against the model whenever the console asks for a key.
+class MirroredDevice final : public platform::Device {
+ public:
+  MirroredDevice(Coord size, const std::vector<Step>& steps)
+      : screen_(platform::make_mirrored_screen(size, platform::make_glyph_set(false, nullptr))),
         emulator_(size),
-        terminal_size_(size),
-        script_(script),
-        left_(length) {}
+        size_(size),
+        keys_(steps) {}
+
+  const ScreenBuffer& model() const { return screen_.model; }
 
   void start() override {}
   std::optional<platform::ScreenInfo> screen_info() override {
-    return checked(memory_.screen_info());
+    return platform::screen_info(screen_.model);
   }
   bool write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
-    platform::mirror_write_cells(mirror_, at, bytes, attribute);
-    return checked(memory_.write_cells(at, bytes, attribute));
+    platform::mirror_write_cells(screen_, at, bytes, attribute);
+    return true;
   }
+  void join_to_next_row(int row) override { platform::join_to_next_row(screen_.model, row); }
   void fill_cells(Coord start, int count, unsigned char byte,
                   platform::Attribute attribute) override {
-    platform::mirror_fill_cells(mirror_, start, count, byte, attribute);
-    memory_.fill_cells(start, count, byte, attribute);
-    checked(0);
+    platform::mirror_fill_cells(screen_, start, count, byte, attribute);
   }
   void scroll_cells(platform::Rect source, Coord destination, unsigned char fill_byte,
                     platform::Attribute fill_attribute) override {
-    platform::mirror_scroll_cells(mirror_, source, destination, fill_byte, fill_attribute);
-    memory_.scroll_cells(source, destination, fill_byte, fill_attribute);
-    checked(0);
+    platform::mirror_scroll_cells(screen_, source, destination, fill_byte, fill_attribute);
   }
   bool set_cursor_position(Coord cell) override {
-    platform::set_cursor_position(mirror_.model, cell);
-    return checked(memory_.set_cursor_position(cell));
+    return platform::set_cursor_position(screen_.model, cell);
   }
-  std::optional<bool> cursor_visible() override { return memory_.cursor_visible(); }
-  void set_cursor_visible(bool visible) override {
-    mirror_.model.cursor_visible = visible;
-    memory_.set_cursor_visible(visible);
-  }
-  bool set_window(platform::Rect window) override {
-    platform::set_window(mirror_.model, window);
-    return checked(memory_.set_window(window));
-  }
+  std::optional<bool> cursor_visible() override { return screen_.model.cursor_visible; }
+  void set_cursor_visible(bool visible) override { screen_.model.cursor_visible = visible; }
+  bool set_window(platform::Rect window) override { return window == screen_.model.window; }
   void beep() override {}
+  bool screen_resized() override { return screen_.model.size != size_; }
+  void renew_buffer() override { platform::renew_model(screen_); }
   long write_stream(const char*, std::size_t count) override { return static_cast<long>(count); }
   bool is_keyboard() override { return true; }
 
-  // One key at a time, each after the screen has been checked, and after the resizes before it.
+  // One key at a time, each after the screen has been checked; a resize in the script stops the
+  // keys until the console has laid the screen out again.
   int read_keys(KeyCode* into, int room) override {
+    require(platform::holds_together(screen_.model), "the model does not hold together");
+    if (screen_resized() || room < 1) return 0;
     show_and_compare();
-    while (left_ > 0 && *script_ >= resize_mark) {
-      if (left_ < 3) {
-        left_ = 0;
-        break;
-      }
-      resize(small_size(script_[1], script_[2]));
-      script_ += 3;
-      left_ -= 3;
+    const Step* step = keys_.next();
+    if (step == nullptr) return -1;
+    if (step->resize) {
+      size_ = step->size;
+      platform::lose_view(screen_, size_);
+      emulator_.resize(size_);
+      return 0;
     }
-    if (left_ == 0) return -1;
-    if (room < 1) return 0;
-    const std::uint8_t byte = *script_++;
-    --left_;
-    into[0] = byte < editing_key_count ? editing_keys[byte] : 32 + (byte - editing_key_count) % 95;
+    into[0] = step->key;
     return 1;
   }
   void wait_for_keys(int) override {}
   long read_stream(char*, std::size_t) override { return 0; }
 
  private:
-  template <typename Result>
-  Result checked(Result result) {
-    const ScreenBuffer& buffer = memory_.buffer();
-    require(platform::inside(buffer, buffer.cursor), "the cursor left the buffer");
-    require(inside(buffer, buffer.window), "the window left the buffer");
-    require(buffer.cells == mirror_.model.cells, "the mirror holds other cells");
-    require(buffer.cursor == mirror_.model.cursor, "the mirror has the cursor elsewhere");
-    return result;
-  }
-
-  void resize(Coord size) {
-    terminal_size_ = size;
-    memory_.resize_view(size);
-    platform::follow_terminal_size(mirror_, size, true);
-    emulator_.resize(size);
-    require(memory_.window() == mirror_.model.window, "the mirror shows another window");
-    const platform::Rect window = memory_.window();
-    const Coord cursor = memory_.cursor();
-    require(cursor.column >= window.left && cursor.column <= window.right &&
-                cursor.row >= window.top && cursor.row <= window.bottom,
-            "the cursor is off the window after a resize");
-  }
-
   void show_and_compare() {
-    platform::bring_up_to_date(mirror_);
-    emulator_.feed(mirror_.unsent);
-    mirror_.unsent.clear();
-    const ScreenBuffer& buffer = memory_.buffer();
-    const platform::Rect window = buffer.window;
-    for (int row = 0; row < terminal_size_.row; ++row) {
-      for (int column = 0; column < terminal_size_.column; ++column) {
-        const Coord cell{window.left + column, window.top + row};
-        char expected = ' ';
-        if (cell.column <= window.right && cell.row <= window.bottom) {
-          const unsigned char byte = platform::cell_at(buffer, cell).byte;
-          expected = mirror_.glyphs.text[byte][0];
-        }
-        require(emulator_.shows({column, row}) == expected, "the emulator shows another cell");
+    platform::bring_up_to_date(screen_);
+    emulator_.feed(screen_.unsent);
+    const ScreenBuffer& model = screen_.model;
+    bool same = true;
+    for (int row = 0; row < size_.row; ++row) {
+      for (int column = 0; column < size_.column; ++column) {
+        const char expected = screen_.glyphs.text[platform::cell_at(model, {column, row}).byte][0];
+        same = same && emulator_.shows({column, row}) == expected;
       }
     }
-    require(emulator_.cursor_visible() == buffer.cursor_visible,
+    if (!same) print_difference();
+    require(same, "the emulator shows another cell");
+    screen_.unsent.clear();
+    require(emulator_.cursor_visible() == model.cursor_visible,
             "the emulator shows the cursor otherwise");
-    if (buffer.cursor_visible) {
-      require(emulator_.cursor() ==
-                  Coord{buffer.cursor.column - window.left, buffer.cursor.row - window.top},
-              "the emulator has the cursor elsewhere");
-    }
+    if (model.cursor_visible) require(emulator_.cursor() == model.cursor, "the cursor is elsewhere");
   }
 
-  platform::MemoryConsole memory_;
-  platform::MirroredScreen mirror_;
+  // The model's rows beside the emulator's, and the bytes of the last update.
+  void print_difference() const {
+    for (int row = 0; row < size_.row; ++row) {
+      std::string model_row;
+      std::string shown_row;
+      for (int column = 0; column < size_.column; ++column) {
+        model_row += screen_.glyphs.text[platform::cell_at(screen_.model, {column, row}).byte][0];
+        shown_row += emulator_.shows({column, row});
+      }
+      std::fprintf(stderr, "|%s|  |%s|%s\n", model_row.c_str(), shown_row.c_str(),
+                   model_row == shown_row ? "" : " <");
+    }
+    std::fprintf(stderr, "last update:");
+    for (const char byte : screen_.unsent) {
+      if (byte >= 32 && byte < 127) {
+        std::fputc(byte, stderr);
+      } else {
+        std::fprintf(stderr, "\\x%02x", static_cast<unsigned char>(byte));
+      }
+    }
+    std::fputc('\n', stderr);
+  }
+
+  platform::MirroredScreen screen_;
   Emulator emulator_;
-  Coord terminal_size_;
-  const std::uint8_t* script_;
-  std::size_t left_;
+  Coord size_;
+  Keys keys_;
 };
+
+// Questions answered with a line of their own, as the program answers them, until the keys run
+// out.
+void run_dialogue(Console& console) {
+  clear_screen(console);
+  write_text(console, "Title", true);
+  while (const std::optional<std::string> line = read_line(console, "Q", true, true))
+    write_text(console, *line, true);
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  ScriptedConsole device(small_size(data[0], data[1]), data + 2, size - 2);
+  const std::vector<Step> steps = script_of(data + 2, size - 2);
+  MirroredDevice resized(small_size(data[0], data[1]), steps);
   Console console;
-  console.device = &device;
-  clear_screen(console);
-  write_text(console, "Title", true);
-  // Lines typed and written back, as the program answers a question with a line of its own.
-  while (const std::optional<std::string> line = read_line(console, "Q", true, true))
-    write_text(console, *line, true);
+  console.device = &resized;
+  run_dialogue(console);
+
+  // The same keys on a screen that had the final size from the start.
+  Coord final_size = small_size(data[0], data[1]);
+  std::vector<KeyCode> keys;
+  for (const Step& step : steps) {
+    if (step.resize) {
+      final_size = step.size;
+    } else {
+      keys.push_back(step.key);
+    }
+  }
+  platform::MemoryConsole fresh(final_size);
+  fresh.type_keys(keys);
+  Console fresh_console;
+  fresh_console.device = &fresh;
+  run_dialogue(fresh_console);
+
+  const ScreenBuffer& seen = resized.model();
+  const ScreenBuffer& expected = fresh.buffer();
+  require(seen.size == expected.size, "the screen has another size");
+  bool same = true;
+  for (int row = 0; row < expected.size.row; ++row) {
+    std::string seen_row;
+    std::string expected_row;
+    for (int column = 0; column < expected.size.column; ++column) {
+      seen_row += static_cast<char>(platform::cell_at(seen, {column, row}).byte);
+      expected_row += static_cast<char>(platform::cell_at(expected, {column, row}).byte);
+    }
+    if (seen_row != expected_row) {
+      same = false;
+      std::fprintf(stderr, "row %d resized |%s|\n       from the start |%s|\n", row,
+                   seen_row.c_str(), expected_row.c_str());
+    }
+  }
+  require(same, "a resize shows in the result: another cell");
+  require(seen.cursor == expected.cursor, "a resize shows in the result: the cursor");
+  require(seen.cursor_visible == expected.cursor_visible,
+          "a resize shows in the result: the cursor's visibility");
   return 0;
 }

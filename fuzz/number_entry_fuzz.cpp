@@ -33,20 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LineSource line{text};
   platform::MemoryConsole device = platform::MemoryConsole::stream_only();
   device.set_stream_input(text);
-  StreamSource stream;
+  Console stream;
+  stream.device = &device;
   // Every item takes at least one byte, so the text runs out after as many items as it has bytes.
   for (std::size_t items = 0; items <= text.size(); ++items) {
     random = random * 1103515245u + 12345u;
     device.limit_stream_reads((random >> 16) % 10);  // 0: whatever the read asks for
     const Item from_line = next_item(line);
-    const Item from_stream = next_item(stream, device);
+    const Item from_stream = next_item(stream);
     require(same(from_line, from_stream), "the line and the stream give different items");
     require(from_line.text.size() <= item_limit, "an item is longer than the limit");
     require(from_line.text.find_first_of("\r\n") == std::string_view::npos,
             "an item holds a line end");
     (void)convert_item(from_line.text, from_line.floating);
     if (from_line.data_ended) {
-      require(next_item(stream, device).data_ended, "the stream goes on after its end");
+      require(next_item(stream).data_ended, "the stream goes on after its end");
       return 0;
     }
   }

@@ -127,10 +127,21 @@ void note_line_feeds(Drawing& drawing, std::string_view sent, int from_row) {
     drawing.view.wraps[static_cast<std::size_t>(row)] = 0;
 }
 
-// The terminal owes the scroll of the bottom row: a carriage return and a line feed pay it.
+// Takes the cursor out of a pending wrap to the start of its row. A carriage return does that,
+// except on a terminal one column wide, where some terminals take it for no move at all and keep
+// the wrap pending: there the cursor is put on its cell outright.
+void leave_pending_wrap(Drawing& drawing, Coord row_start, std::string& out) {
+  if (drawing.width() == 1) {
+    vt::move_cursor_to(out, row_start);
+  } else {
+    vt::carriage_return(out);
+  }
+}
+
+// The terminal owes the scroll of the bottom row: out of the pending wrap, and a line feed pays it.
 void pay_owed_scroll(Drawing& drawing) {
   TerminalView& view = drawing.view;
-  vt::carriage_return(drawing.out);
+  leave_pending_wrap(drawing, {0, drawing.height() - 1}, drawing.out);
   vt::line_feed(drawing.out);
   view.scroll_owed = false;
   view.wraps[static_cast<std::size_t>(drawing.height() - 2)] = 0;
@@ -156,8 +167,11 @@ void move_cursor(Drawing& drawing, Coord target, MoveFor purpose) {
     drawing.out += drawing.glyph(drawing.shown(last_cell));
     cursor = TerminalCursor{true, last_cell, true};
   }
-  if (cursor.known && cursor.at == target && (!cursor.wrap_pending || purpose == MoveFor::showing))
+  // (An owed scroll is always paid before the cursor settles: the terminal has not scrolled yet.)
+  if (cursor.known && cursor.at == target && !view.scroll_owed &&
+      (!cursor.wrap_pending || purpose == MoveFor::showing)) {
     return;
+  }
 
   // On to the next row through the terminal's own wrap, which then takes the two rows for one
   // line: the cells before the target are written again as they are. A character may follow only
@@ -170,7 +184,7 @@ void move_cursor(Drawing& drawing, Coord target, MoveFor purpose) {
       through += drawing.glyph(drawing.shown({column, target.row}));
     if (purpose == MoveFor::showing && target.column == 0) {
       through += drawing.glyph(drawing.shown(target));
-      vt::carriage_return(through);
+      leave_pending_wrap(drawing, target, through);
     }
     std::string otherwise;
     vt::move_cursor_to(otherwise, target);
@@ -193,8 +207,8 @@ void move_cursor(Drawing& drawing, Coord target, MoveFor purpose) {
     std::string relative;
     Coord from = cursor.at;
     if (cursor.wrap_pending) {
-      vt::carriage_return(relative);
       from.column = 0;
+      leave_pending_wrap(drawing, from, relative);
     }
     relative += relative_move(drawing, from, target);
     if (cost(relative) < cost(best)) {
