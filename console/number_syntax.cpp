@@ -46,9 +46,16 @@ int hex_digit_value(char c) {
   return -1;
 }
 
+// An integer read from the start of a text, and how many characters it took (0: no digit).
+template <typename Unsigned>
+struct IntegerText {
+  Unsigned value = 0;
+  std::size_t length = 0;
+};
+
 // "&H", "&O", "&B" or "&" and digits of that radix; wraps modulo the width of Unsigned.
 template <typename Unsigned>
-Unsigned radix_value(std::string_view text) {
+IntegerText<Unsigned> radix_value(std::string_view text) {
   unsigned radix = 8;
   std::size_t digits_at = 1;
   switch (text[1]) {
@@ -70,18 +77,19 @@ Unsigned radix_value(std::string_view text) {
       break;
   }
   Unsigned value = 0;
-  for (std::size_t i = digits_at; i < text.size(); ++i) {
+  std::size_t i = digits_at;
+  for (; i < text.size(); ++i) {
     const int digit = hex_digit_value(text[i]);
     if (digit < 0 || static_cast<unsigned>(digit) >= radix) break;
     value = static_cast<Unsigned>(value * radix + static_cast<unsigned>(digit));
   }
-  return value;
+  return {value, i > digits_at ? i : 0};
 }
 
 // White space, a sign and decimal digits, as strtoul reads them. Items on the integer routes are
 // short enough (at most 18 characters) that the digits never exceed the width.
 template <typename Unsigned>
-Unsigned decimal_value(std::string_view text) {
+IntegerText<Unsigned> decimal_value(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
     ++i;
@@ -90,22 +98,25 @@ Unsigned decimal_value(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
+  const std::size_t digits_at = i;
   Unsigned value = 0;
   for (; i < text.size() && is_decimal_digit(text[i]); ++i)
     value = static_cast<Unsigned>(value * 10u + static_cast<unsigned>(text[i] - '0'));
-  return negative ? static_cast<Unsigned>(-value) : value;
+  return {negative ? static_cast<Unsigned>(-value) : value, i > digits_at ? i : 0};
 }
 
 template <typename Signed>
-float integer_route(std::string_view item) {
+ItemNumber integer_route(std::string_view item) {
   using Unsigned = std::make_unsigned_t<Signed>;
   const std::size_t start = item.find_first_not_of(' ');
-  if (start == std::string_view::npos) return 0.0f;
+  if (start == std::string_view::npos) return {};
   const std::string_view text = item.substr(start);
-  const Unsigned value = text.size() >= 2 && text[0] == '&' ? radix_value<Unsigned>(text)
-                                                            : decimal_value<Unsigned>(text);
+  const IntegerText<Unsigned> integer = text.size() >= 2 && text[0] == '&'
+                                            ? radix_value<Unsigned>(text)
+                                            : decimal_value<Unsigned>(text);
   // Read as two's complement, then one rounding straight to binary32.
-  return static_cast<float>(static_cast<Signed>(value));
+  return {static_cast<float>(static_cast<Signed>(integer.value)),
+          integer.length > 0 ? start + integer.length : 0};
 }
 
 // --- Floating route.
@@ -188,18 +199,29 @@ NumberText scan_number(std::string_view text, std::chars_format format) {
   return {i, leading.value_or(0) * bits_per_digit + exponent};
 }
 
+// A binary64 magnitude read from the start of a text, and how many characters it took.
+struct Magnitude {
+  double value = 0.0;
+  std::size_t length = 0;
+};
+
 // The magnitude of the number at the start of `text`, correctly rounded to binary64; nullopt when
 // `text` does not begin with one.
-std::optional<double> scan_magnitude(std::string_view text) {
-  if (starts_with_letters(text, "inf")) return std::numeric_limits<double>::infinity();
+std::optional<Magnitude> scan_magnitude(std::string_view text) {
+  if (starts_with_letters(text, "inf")) {
+    return Magnitude{std::numeric_limits<double>::infinity(),
+                     starts_with_letters(text, "infinity") ? 8u : 3u};
+  }
 
   std::chars_format format = std::chars_format::general;
+  std::size_t prefix = 0;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     // "0x" without a hexadecimal number after it is read as the 0 before the x.
     const NumberText hex = scan_number(text.substr(2), std::chars_format::hex);
     if (hex.length > 0) {
       text = text.substr(2);
       format = std::chars_format::hex;
+      prefix = 2;
     }
   }
   const NumberText number = scan_number(text, format);
@@ -210,12 +232,22 @@ std::optional<double> scan_magnitude(std::string_view text) {
   double value = 0.0;
   const auto result = std::from_chars(text.data(), text.data() + number.length, value, format);
   if (result.ec == std::errc::result_out_of_range) {
-    return number.scale >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    value = number.scale >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
-  return value;
+  return Magnitude{value, prefix + number.length};
 }
 
-float floating_route(std::string_view item) {
+// "nan" and an optional parenthesised group of hexadecimal digits: how many characters they take.
+std::size_t nan_length(std::string_view text) {
+  constexpr std::size_t word = 3;
+  if (text.size() <= word || text[word] != '(') return word;
+  std::size_t i = word + 1;
+  while (i < text.size() && hex_digit_value(text[i]) >= 0)
+    ++i;
+  return i < text.size() && text[i] == ')' ? i + 1 : word;
+}
+
+ItemNumber floating_route(std::string_view item) {
   std::size_t i = 0;
   while (i < item.size() && is_ascii_space(item[i]))
     ++i;
@@ -226,16 +258,17 @@ float floating_route(std::string_view item) {
   }
   const std::string_view text = item.substr(i);
 
-  double value = 0.0;
+  Magnitude magnitude;
   if (starts_with_letters(text, "nan")) {
-    value = std::numeric_limits<double>::quiet_NaN();
-  } else if (const std::optional<double> magnitude = scan_magnitude(text)) {
-    value = *magnitude;
+    magnitude = {std::numeric_limits<double>::quiet_NaN(), nan_length(text)};
+  } else if (const std::optional<Magnitude> number = scan_magnitude(text)) {
+    magnitude = *number;
   } else {
-    return 0.0f;
+    return {};
   }
   // The second rounding, binary64 to binary32: deliberately separate from the first.
-  return static_cast<float>(negative ? -value : value);
+  const double value = negative ? -magnitude.value : magnitude.value;
+  return {static_cast<float>(value), i + magnitude.length};
 }
 
 }  // namespace
@@ -244,7 +277,7 @@ Item next_item(LineSource& source) {
   return collect_item(LineChars{source});
 }
 
-float convert_item(std::string_view item, bool floating) {
+ItemNumber read_item_number(std::string_view item, bool floating) {
   if (floating) return floating_route(item);
   // Up to 9 decimal characters always fit 32 bits and up to 18 always fit 64 bits; radix forms
   // wrap in 64 bits.
@@ -253,8 +286,23 @@ float convert_item(std::string_view item, bool floating) {
   return floating_route(item);
 }
 
+float convert_item(std::string_view item, bool floating) {
+  return read_item_number(item, floating).value;
+}
+
 float parse_number(std::string_view line) {
   LineSource source{line};
   const Item item = next_item(source);
   return convert_item(item.text, item.floating);
+}
+
+std::optional<float> whole_number(std::string_view text) {
+  // A comma or a line end would end the item, or, inside quotes, the number in it.
+  if (text.find_first_of(",\r\n") != std::string_view::npos) return std::nullopt;
+  LineSource source{text};
+  const Item item = next_item(source);
+  if (item.data_ended || source.next != text.size()) return std::nullopt;
+  const ItemNumber number = read_item_number(item.text, item.floating);
+  if (number.length == 0 || number.length != item.text.size()) return std::nullopt;
+  return number.value;
 }

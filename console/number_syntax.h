@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,22 @@ Item next_item(LineSource& source);
 // The binary32 value of an item, by the 32-bit integer, 64-bit integer or floating route.
 float convert_item(std::string_view item, bool floating);
 
+// The number an item begins with: its value as convert_item gives it, and how many characters of
+// the item it takes; what follows them is ignored.
+struct ItemNumber {
+  float value = 0.0f;
+  std::size_t length = 0;  // 0: the item holds no number (and the value is 0)
+};
+ItemNumber read_item_number(std::string_view item, bool floating);
+
 // The value of the first item of a typed line; 0 when it holds no number.
 float parse_number(std::string_view line);
+
+// The value of a text that is one number and nothing else: a single item, with at most blanks
+// before and after it, that is a number to its last character. Everything else has no value:
+// an empty text, text after the number ("12abc", "1 2", "1.5.5"), a comma or a line end anywhere
+// ("1,2", "1,"), an item longer than item_limit, an item with no number ("abc", "&H", "inf").
+std::optional<float> whole_number(std::string_view text);
 
 // --- Collecting an item.
 
