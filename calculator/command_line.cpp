@@ -43,6 +43,9 @@ and one line on standard error, such as
 
   tuplets: notes must be 2 to 12 when rows is 13 (got 13)
 
+Among several calculations the line begins with the calculation's number, as
+in "calculation 2: rows must be 3 to 256 (got 1)".
+
 Numbers: decimals, rounded to the nearest whole number with halves to the even
 one (2.5 gives 2, 3.5 gives 4); an exponent with E or D (1e2 and 1d2 give 100);
 &H, &O and &B for hexadecimal, octal and binary (&HFF is 255, &O17 is 15, &B101
@@ -69,14 +72,17 @@ number on its line, or the next line when nothing does:
   printf '13 4 6\nn\n' | tuplets
 
 Examples:
-  tuplets 13 4 6
+  tuplets                   the questions, at the terminal
+  tuplets 13 4 6            prints 0:0 3:2 6:3 9:4
   tuplets $(for rows in 4 8 16; do echo $rows 3 6; done)
+                            a table of triplets at speed 6, one line for each
+                            of 4, 8 and 16 rows
 
 Environment:
-  LC_ALL, LC_CTYPE, LANG  the character set, first one set wins: in a UTF-8
-                          locale characters above 127 show as the glyphs of
-                          code page 437 and can be typed, elsewhere they show
-                          as ?; they also decide which y and n count
+  LC_ALL, LC_CTYPE, LANG  the character set, from the first of them that is
+                          set: in a UTF-8 locale the characters above 127
+                          show as the glyphs of code page 437 and can be
+                          typed; elsewhere they show as ?
   TERM                    when it is dumb or unset, and standard input and
                           output are a terminal, no escape sequence is sent:
                           plain text, and each answer is read as a line with
@@ -96,6 +102,10 @@ Options:
   -h, --help   print this text and exit
   --version    print the version and exit
   --           end the options: every argument after it is a number
+Options may stand anywhere among the numbers, and the first option decides.
+Long options may be shortened to any start of their name (--vers). Any other
+argument that begins with - is an unknown option, a mistake with status 2; only
+- followed by a digit or a point, such as -3, is a negative number instead.
 )usage";
 
 constexpr std::string_view program_prefix = "tuplets: ";
