@@ -288,10 +288,9 @@ TEST(ManPage, NamesTheVersionAndEverySection) {
   const std::string page = file_text(TUPLETS_MAN_PAGE);
   EXPECT_EQ(page.rfind(".TH TUPLETS 1 ", 0), 0u);
   EXPECT_NE(page.find("\"tuplets " + std::string(tuplets_version) + "\""), std::string::npos);
-  for (const char* section :
-       {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH NUMBERS", ".SH KEYS",
-        ".SH \"PIPED USE\"", ".SH \"EXIT STATUS\"", ".SH EXAMPLES", ".SH OPTIONS",
-        ".SH RESIZING", ".SH ENVIRONMENT"})
+  for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH NUMBERS",
+                              ".SH KEYS", ".SH \"PIPED USE\"", ".SH \"EXIT STATUS\"",
+                              ".SH EXAMPLES", ".SH OPTIONS", ".SH RESIZING", ".SH ENVIRONMENT"})
     EXPECT_NE(page.find(std::string("\n") + section + "\n"), std::string::npos) << section;
 }
 
