@@ -228,7 +228,8 @@ Answer take_number(std::string_view argument, const Question& question) {
   // Say what a number within the 16-bit range came to, when the text does not show it; beyond
   // that range there is no whole number to name.
   if (std::fabs(*typed) < 32767.5f && got != whole_text(value)) {
-    got += (*typed == std::nearbyint(*typed) ? ", which is " : ", which rounds to ") +
+    const bool whole = static_cast<float>(static_cast<int>(*typed)) == *typed;
+    got += (whole ? ", which is " : ", which rounds to ") +
            whole_text(value);
   }
   return {0,

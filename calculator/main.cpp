@@ -41,14 +41,31 @@ int print_answers(const std::vector<Tuplet>& tuplets) {
   return print(text);
 }
 
+// Whether every argument is plain ASCII, whose white space is the same in every locale.
+bool arguments_are_ascii(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* c = argv[i]; *c != '\0'; ++c) {
+      if (static_cast<unsigned char>(*c) > 127) return false;
+    }
+  }
+  return true;
+}
+
+// Character classification and case mapping follow the user's locale; nothing else does.
+void take_character_locale() {
+  std::setlocale(LC_CTYPE, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Ties go to the even neighbour in every rounding the placement and the range tests rely on.
   std::fesetround(FE_TONEAREST);
-  // Character classification and case mapping follow the user's locale; nothing else does. Numbers
-  // on the command line are read under it too, as at the questions.
-  std::setlocale(LC_CTYPE, "");
+  // Numbers on the command line are read under the locale too, as at the questions; but reading it
+  // takes as long as the rest of an answer, and only a byte above 127 could be classified
+  // differently, so plain arguments are read without it.
+  const bool ascii_arguments = arguments_are_ascii(argc, argv);
+  if (!ascii_arguments) take_character_locale();
 
   const CommandLine command_line = read_command_line(argc, argv);
   switch (command_line.request) {
@@ -65,6 +82,7 @@ int main(int argc, char** argv) {
     case CommandLineRequest::dialogue:
       break;
   }
+  if (ascii_arguments) take_character_locale();
 
   platform::Terminal terminal;
   Console console;
