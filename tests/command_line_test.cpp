@@ -3,8 +3,8 @@
 // dialogue.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calculator/command_line.h"
@@ -49,13 +49,30 @@ TEST(CommandLine, TheUsageNamesTheRangesAndAWorkedExample) {
     EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
 }
 
+// "X.Y.Z": three runs of digits with a point between them. (Without <regex>, which GCC 12 warns
+// about under the sanitizers.)
+bool is_three_part_version(std::string_view version) {
+  int parts = 1;
+  bool digit_before = false;
+  for (const char c : version) {
+    if (c >= '0' && c <= '9') {
+      digit_before = true;
+    } else if (c == '.' && digit_before) {
+      ++parts;
+      digit_before = false;
+    } else {
+      return false;
+    }
+  }
+  return parts == 3 && digit_before;
+}
+
 TEST(CommandLine, VersionPrintsTheProjectVersion) {
   const RunResult result = run_tuplets(calculation_input, {}, {"--version"});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.output, "tuplets " + std::string(tuplets_version) + "\n");
   EXPECT_EQ(result.errors, "");
-  EXPECT_TRUE(std::regex_match(std::string(tuplets_version), std::regex(R"(\d+\.\d+\.\d+)")))
-      << tuplets_version;
+  EXPECT_TRUE(is_three_part_version(tuplets_version)) << tuplets_version;
 }
 
 TEST(CommandLine, TheFirstOfHelpAndVersionDecides) {

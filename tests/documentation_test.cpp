@@ -1,6 +1,13 @@
 // The manual page and the README: the page renders without a warning, says what --help says, its
 // shell examples give the output it shows, and every worked example in either is the program's own
 // answer.
+
+// GCC 12 takes a std::function inside <regex> for uninitialized when the sanitizers are on; a false
+// alarm, which would stop the build with warnings as errors.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
