@@ -174,13 +174,12 @@ CommandLine long_option(std::string_view argument) {
   return mistake("unrecognized option '" + shown(argument) + "'", true);
 }
 
-// A group of short options after one "-": only -h is known.
+// Short options after one "-", which may stand together as in "-hx": only -h is known, and the
+// first decides.
 CommandLine short_options(std::string_view argument) {
-  for (const char option : argument.substr(1)) {
-    if (option == 'h') return request(CommandLineRequest::usage);
-    return mistake("invalid option -- '" + shown(std::string_view(&option, 1)) + "'", true);
-  }
-  return request(CommandLineRequest::dialogue);
+  const std::string_view first = argument.substr(1, 1);
+  if (first == "h") return request(CommandLineRequest::usage);
+  return mistake("invalid option -- '" + shown(first) + "'", true);
 }
 
 // An argument of "-" and a digit or a point is a negative number: no option begins that way.
@@ -229,8 +228,7 @@ Answer take_number(std::string_view argument, const Question& question) {
   // that range there is no whole number to name.
   if (std::fabs(*typed) < 32767.5f && got != whole_text(value)) {
     const bool whole = static_cast<float>(static_cast<int>(*typed)) == *typed;
-    got += (whole ? ", which is " : ", which rounds to ") +
-           whole_text(value);
+    got += (whole ? ", which is " : ", which rounds to ") + whole_text(value);
   }
   return {0,
           std::string(question.name) + " must be " + range_text(question) + " (got " + got + ")"};
@@ -264,9 +262,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     } else if (argument == "--") {
       options_ended = true;
     } else {
-      const CommandLine option =
-          argument[1] == '-' ? long_option(argument) : short_options(argument);
-      if (option.request != CommandLineRequest::dialogue) return option;
+      return argument[1] == '-' ? long_option(argument) : short_options(argument);
     }
   }
   if (numbers.empty()) return request(CommandLineRequest::dialogue);
