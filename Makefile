@@ -13,7 +13,7 @@ FUZZ_SECONDS ?= 60
 # Targets whose inputs are scripts, where the long ones matter most: tried up to 4 KB from the start.
 FUZZ_LONG_INPUTS = editor_screen_fuzz
 
-.PHONY: all configure program run test bench install uninstall sanitize fuzz format clean
+.PHONY: all configure program run test bench package install uninstall sanitize fuzz format clean
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -63,6 +63,11 @@ fuzz:
 
 bench: all
 	@set -e; for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# tuplets_<version>_<architecture>.deb in $(BUILD_DIR): the program, its manual page, copyright and
+# changelog under /usr; needs dpkg-dev for the dependencies (dpkg-shlibdeps).
+package: program
+	cd $(BUILD_DIR) && cpack -G DEB
 
 install: program
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"

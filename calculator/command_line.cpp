@@ -1,16 +1,26 @@
 #include "calculator/command_line.h"
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
 #include "calculator/version.h"
+#include "console/number_syntax.h"
 
 namespace {
 
 // What --help prints. Every statement here is one the program keeps; doc/tuplets.1 says the same
-// at more length.
-constexpr std::string_view usage = R"usage(Usage: tuplets [--help | -h | --version]
+// at more length, and tests/documentation_test.cpp keeps the two in step.
+constexpr std::string_view usage = R"usage(Usage: tuplets
+  or:  tuplets ROWS NOTES TICKS [ROWS NOTES TICKS]...
+  or:  tuplets -h | --help | --version
 
 tuplets works out where the notes of a tuplet fall in a tracker pattern: N notes
-spread evenly over R rows of T ticks each. It asks three questions, each again
-until the answer is in range:
+spread evenly over R rows of T ticks each.
+
+Without arguments it asks three questions, each again until the answer is in
+range:
 
   Rows?            rows the tuplet spans, 3 to 256
   Notes?           notes of the tuplet, 2 to rows - 1
@@ -25,15 +35,34 @@ the first note on row 0 at tick 0, the second on row 3 at tick 2, the third on
 row 6 at tick 3, the fourth on row 9 at tick 4. Then "Another? (y/n)" asks: y
 for another calculation, n to stop.
 
+With arguments, for scripts: the three numbers in the same order and ranges,
+ROWS NOTES TICKS, once or many times over. Each three get their line on standard
+output, ending in a line feed, and nothing else is written. Every argument is
+checked before any line is written: a mistake writes nothing on standard output
+and one line on standard error, such as
+
+  tuplets: notes must be 2 to 12 when rows is 13 (got 13)
+
+Among several calculations the line begins with the calculation's number, as
+in "calculation 2: rows must be 3 to 256 (got 1)".
+
 Numbers: decimals, rounded to the nearest whole number with halves to the even
 one (2.5 gives 2, 3.5 gives 4); an exponent with E or D (1e2 and 1d2 give 100);
 &H, &O and &B for hexadecimal, octal and binary (&HFF is 255, &O17 is 15, &B101
-is 5). A line without a number counts as 0.
+is 5). A line without a number counts as 0. An argument is one number and
+nothing else, blanks around it aside, of at most 67 characters: 12abc, 1,2, 1 2
+and an empty argument are mistakes. A negative number such as -3 is taken as a
+number, not as an option, and is out of range.
 
 Keys while typing: Left, Right, Home and End move along the line; Up and Down
 move by a row of the screen; Backspace and Delete remove a character; Tab
 inserts spaces up to the next multiple of eight; Esc clears the line; Enter
-ends it. Ctrl+C or Ctrl+\ stops the calculator at once.
+ends it. Ctrl+C or Ctrl+\ stops the calculator at once. Ctrl+Z suspends it, and
+fg brings it back with the screen drawn again.
+
+Resizing: the screen is laid out again at the new size, and the text follows
+the new width and height as a fresh run at that size would show it. An answer
+being typed keeps its text and the cursor's place in it.
 
 Piped use: when standard input is a file or a pipe, no prompts are written and
 the numbers are read from it, several to a line if you like, separated by
@@ -42,28 +71,227 @@ number on its line, or the next line when nothing does:
 
   printf '13 4 6\nn\n' | tuplets
 
+Examples:
+  tuplets                   the questions, at the terminal
+  tuplets 13 4 6            prints 0:0 3:2 6:3 9:4
+  tuplets $(for rows in 4 8 16; do echo $rows 3 6; done)
+                            a table of triplets at speed 6, one line for each
+                            of 4, 8 and 16 rows
+
+Environment:
+  LC_ALL, LC_CTYPE, LANG  the character set, from the first of them that is
+                          set: in a UTF-8 locale the characters above 127
+                          show as the glyphs of code page 437 and can be
+                          typed; elsewhere they show as ?
+  TERM                    when it is dumb or unset, and standard input and
+                          output are a terminal, no escape sequence is sent:
+                          plain text, and each answer is read as a line with
+                          the terminal's own line editing and echo
+
 Exit status:
-  0  the answer n, or the input ended at "Another? (y/n)"; also after --help
-     and --version
+  0  the answer n, or the input ended at "Another? (y/n)"; the answers to the
+     numbers given as arguments were written; --help and --version
   1  the input ended while a number was asked for (the calculation was not
      done), or standard output could not be written; a line on standard
      error says which
+  2  a mistake on the command line: an unknown option, a count of numbers
+     that is not a multiple of three, or an argument that is not a number in
+     its range
 
 Options:
   -h, --help   print this text and exit
   --version    print the version and exit
-Any other argument is ignored.
+  --           end the options: every argument after it is a number
+Options may stand anywhere among the numbers, and the first option decides.
+Long options may be shortened to any start of their name (--vers). Any other
+argument that begins with - is an unknown option, a mistake with status 2; only
+- followed by a digit or a point, such as -3, is a negative number instead.
 )usage";
+
+constexpr std::string_view program_prefix = "tuplets: ";
+constexpr std::string_view try_help = "Try 'tuplets --help' for more information.\n";
+
+CommandLine mistake(std::string line, bool try_help_too) {
+  CommandLine result;
+  result.request = CommandLineRequest::mistake;
+  result.mistake = std::string(program_prefix) + line + "\n";
+  if (try_help_too) result.mistake += try_help;
+  return result;
+}
+
+CommandLine request(CommandLineRequest what) {
+  CommandLine result;
+  result.request = what;
+  return result;
+}
+
+// An argument as it goes into a message: control bytes as C escapes, so that the message stays one
+// line whatever the argument holds.
+std::string shown(std::string_view argument) {
+  constexpr char hex_digits[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : argument) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\t') {
+      text += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      text += "\\x";
+      text += hex_digits[byte >> 4];
+      text += hex_digits[byte & 15];
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// --- Options.
+
+// A long option: a whole name or the start of one ("--vers"), as GNU tools take them.
+CommandLine long_option(std::string_view argument) {
+  const std::string_view given = argument.substr(2);
+  const std::size_t equals = given.find('=');
+  const std::string_view name = given.substr(0, equals);
+  for (const auto& [option, what] :
+       {std::pair{std::string_view("help"), CommandLineRequest::usage},
+        std::pair{std::string_view("version"), CommandLineRequest::version}}) {
+    if (name.empty() || option.substr(0, name.size()) != name) continue;
+    if (equals != std::string_view::npos) {
+      return mistake("option '--" + std::string(option) + "' doesn't allow an argument", true);
+    }
+    return request(what);
+  }
+  return mistake("unrecognized option '" + shown(argument) + "'", true);
+}
+
+// Short options after one "-", which may stand together as in "-hx": only -h is known, and the
+// first decides.
+CommandLine short_options(std::string_view argument) {
+  const std::string_view first = argument.substr(1, 1);
+  if (first == "h") return request(CommandLineRequest::usage);
+  return mistake("invalid option -- '" + shown(first) + "'", true);
+}
+
+// An argument of "-" and a digit or a point is a negative number: no option begins that way.
+bool is_negative_number(std::string_view argument) {
+  return argument.size() >= 2 && argument[0] == '-' &&
+         ((argument[1] >= '0' && argument[1] <= '9') || argument[1] == '.');
+}
+
+// --- The numbers.
+
+// One of the three numbers of a calculation, as the questions ask for it.
+struct Question {
+  std::string_view name;
+  float lowest;
+  float highest;
+  std::string_view condition;  // when the range depends on an earlier answer
+};
+
+std::string whole_text(float value) {
+  return std::to_string(static_cast<long>(value));
+}
+
+std::string range_text(const Question& question) {
+  return whole_text(question.lowest) + " to " + whole_text(question.highest) +
+         std::string(question.condition);
+}
+
+// The value of one argument, rounded as the questions round it and tested against the range; the
+// message when it cannot be taken.
+struct Answer {
+  float value = 0;
+  std::string mistake;  // empty when the value is taken
+};
+
+Answer take_number(std::string_view argument, const Question& question) {
+  const std::optional<float> typed = whole_number(argument);
+  if (!typed) {
+    return {0, std::string(question.name) + " must be a number from " + range_text(question) +
+                   " (got '" + shown(argument) + "')"};
+  }
+  const auto value = static_cast<float>(round_to_int16(*typed));
+  if (value >= question.lowest && value <= question.highest) return {value, {}};
+
+  std::string got = shown(trimmed(argument));
+  // Say what a number within the 16-bit range came to, when the text does not show it; beyond
+  // that range there is no whole number to name.
+  if (std::fabs(*typed) < 32767.5f && got != whole_text(value)) {
+    const bool whole = static_cast<float>(static_cast<int>(*typed)) == *typed;
+    got += (whole ? ", which is " : ", which rounds to ") + whole_text(value);
+  }
+  return {0,
+          std::string(question.name) + " must be " + range_text(question) + " (got " + got + ")"};
+}
+
+// Checks one calculation's three arguments; the message of the first that cannot be taken.
+Answer take_tuplet(const std::string_view* arguments, Tuplet& tuplet) {
+  const Answer rows = take_number(arguments[0], {"rows", 3, 256, {}});
+  if (!rows.mistake.empty()) return rows;
+  tuplet.rows = rows.value;
+  const std::string condition = " when rows is " + whole_text(rows.value);
+  const Answer notes = take_number(arguments[1], {"notes", 2, rows.value - 1, condition});
+  if (!notes.mistake.empty()) return notes;
+  tuplet.notes = notes.value;
+  const Answer ticks = take_number(arguments[2], {"ticks per row", 1, 256, {}});
+  if (!ticks.mistake.empty()) return ticks;
+  tuplet.ticks = ticks.value;
+  return {};
+}
 
 }  // namespace
 
-CommandLineRequest command_line_request(int argc, const char* const* argv) {
+CommandLine read_command_line(int argc, const char* const* argv) {
+  std::vector<std::string_view> numbers;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") return CommandLineRequest::usage;
-    if (argument == "--version") return CommandLineRequest::version;
+    if (options_ended || argument.size() < 2 || argument[0] != '-' ||
+        is_negative_number(argument)) {
+      numbers.push_back(argument);
+    } else if (argument == "--") {
+      options_ended = true;
+    } else {
+      return argument[1] == '-' ? long_option(argument) : short_options(argument);
+    }
   }
-  return CommandLineRequest::calculate;
+  if (numbers.empty()) return request(CommandLineRequest::dialogue);
+
+  const std::size_t left_over = numbers.size() % 3;
+  if (left_over != 0) {
+    std::string given;
+    for (std::size_t i = numbers.size() - left_over; i < numbers.size(); ++i) {
+      if (!given.empty()) given += ' ';
+      given += shown(numbers[i]);
+    }
+    return mistake(
+        std::string(left_over == 1 ? "missing notes and ticks per row" : "missing ticks per row") +
+            " after '" + given + "'",
+        true);
+  }
+
+  CommandLine result = request(CommandLineRequest::answers);
+  const std::size_t count = numbers.size() / 3;
+  result.tuplets.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Answer checked = take_tuplet(&numbers[3 * i], result.tuplets[i]);
+    if (checked.mistake.empty()) continue;
+    // Among several calculations, say which one.
+    return mistake(count == 1 ? checked.mistake
+                              : "calculation " + std::to_string(i + 1) + ": " + checked.mistake,
+                   false);
+  }
+  return result;
 }
 
 std::string_view usage_text() {
@@ -72,4 +300,12 @@ std::string_view usage_text() {
 
 std::string version_text() {
   return "tuplets " + std::string(tuplets_version) + "\n";
+}
+
+void append_answer(std::string& text, const Tuplet& tuplet, PositionLineBuffer& buffer) {
+  std::string_view line = write_position_line(tuplet.rows, tuplet.notes, tuplet.ticks, buffer);
+  // Every token ends in a blank; the line on its own has none at its end.
+  if (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  text += line;
+  text += '\n';
 }

@@ -22,17 +22,17 @@ fail() {
 }
 
 make --no-print-directory install BUILD_DIR="$build" DESTDIR="$stage" PREFIX=/opt/tuplets
-expected=("$stage/opt/tuplets/bin/tuplets" "$stage/opt/tuplets/share/man/man1/tuplets.1")
+expected=("$stage/opt/tuplets/bin/tuplets" "$stage/opt/tuplets/share/man/man1/tuplets.1.gz")
 for file in "${expected[@]}"; do
   [[ -f $file ]] || fail "$file was not installed"
 done
 installed=$(cd "$stage" && find . -type f | sort)
-[[ $installed == $'./opt/tuplets/bin/tuplets\n./opt/tuplets/share/man/man1/tuplets.1' ]] ||
+[[ $installed == $'./opt/tuplets/bin/tuplets\n./opt/tuplets/share/man/man1/tuplets.1.gz' ]] ||
   fail "installed files: $installed"
 [[ -x ${expected[0]} ]] || fail "the program is not executable"
 "${expected[0]}" --version | grep -qx 'tuplets [0-9]*\.[0-9]*\.[0-9]*' ||
   fail "the installed program does not answer --version"
-grep -q '^\.TH TUPLETS 1 ' "${expected[1]}" || fail "the manual page is not the one of tuplets"
+gzip -dc "${expected[1]}" | grep -q '^\.TH TUPLETS 1 ' || fail "the manual page is not the one of tuplets"
 
 make --no-print-directory uninstall BUILD_DIR="$build" DESTDIR="$stage"
 left=$(cd "$stage" && find . -type f)

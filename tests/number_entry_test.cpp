@@ -1,5 +1,6 @@
 // Number entry: the item a read takes, the route it converts by, and the exact binary32 result.
 #include "console/number_entry.h"
+#include "console/number_syntax.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,53 @@
+# `make package`: a Debian package of the program and its manual page, built by CPack from the
+# install rules, with the files Debian asks of every package (copyright, changelog) beside them.
+# Dependencies come from the shared libraries the program needs (dpkg-shlibdeps, in dpkg-dev).
+
+set(TUPLETS_PACKAGE_MAINTAINER "tuplets maintainers <maintainers@tuplets.example>"
+  CACHE STRING "Name and address that the Debian package gives as its maintainer")
+# The changelog's date: SOURCE_DATE_EPOCH when it is set, so that the package can be rebuilt
+# byte for byte.
+string(TIMESTAMP TUPLETS_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
+set(debian_docs ${CMAKE_BINARY_DIR}/doc/debian)
+configure_file(doc/debian/copyright.in ${debian_docs}/copyright @ONLY)
+configure_file(doc/debian/changelog.in ${debian_docs}/changelog @ONLY)
+if(TUPLETS_GZIP)
+  add_custom_command(OUTPUT ${debian_docs}/changelog.gz
+    COMMAND ${TUPLETS_GZIP} -9nkf changelog
+    WORKING_DIRECTORY ${debian_docs}
+    DEPENDS ${debian_docs}/changelog
+    COMMENT "Compressing the package's changelog" VERBATIM)
+  add_custom_target(package_changelog DEPENDS ${debian_docs}/changelog.gz)
+  add_dependencies(tuplets package_changelog)
+  set(package_changelog ${debian_docs}/changelog.gz)
+else()
+  set(package_changelog ${debian_docs}/changelog)
+endif()
+# Only in the package: `make install` puts the program and its manual page alone.
+install(FILES ${debian_docs}/copyright ${package_changelog}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tuplets)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "where the notes of a tuplet fall in a tracker pattern")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+tuplets works out where the notes of a tuplet fall in a tracker pattern: for N
+notes spread evenly over R rows of T ticks each, it gives every note's row and
+the tick inside that row where it starts, which a tracker plays as a note delay
+or a delay column. It asks its three questions at the terminal, reads them from
+a pipe, or answers numbers given on the command line, one line each, for
+scripts.]=])
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TUPLETS_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # tuplets_<version>_<architecture>.deb
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# The program, its manual page, and the Debian files above, as one package.
+set(CPACK_COMPONENTS_ALL Unspecified debian)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+include(CPack)
