@@ -144,8 +144,10 @@ void PtySession::start(const std::function<void(ChildLink&)>& child) {
   make_pipe(go_pipe);
 
   winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns_);
-  size.ws_row = static_cast<unsigned short>(rows_);
+  if (!options_.size_unknown) {
+    size.ws_col = static_cast<unsigned short>(columns_);
+    size.ws_row = static_cast<unsigned short>(rows_);
+  }
   std::fflush(nullptr);  // nothing buffered may be written twice
   termios settings = options_.settings.value_or(termios{});
   pid_ = ::forkpty(&master_, nullptr, options_.settings ? &settings : nullptr, &size);

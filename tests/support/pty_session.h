@@ -24,6 +24,9 @@
 struct PtyOptions {
   int columns = 80;
   int rows = 24;
+  // The terminal says 0 x 0 at first, as one that does not know its size yet; the emulator is
+  // `columns` x `rows`.
+  bool size_unknown = false;
   // Standard input on a pipe instead of the terminal (standard output and error stay on it).
   bool input_on_pipe = false;
   // "NAME=value" entries added to the child's environment.
