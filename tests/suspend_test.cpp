@@ -1,0 +1,171 @@
+// Suspending the program: Ctrl+Z, or a stop from outside. While it is stopped the terminal has its
+// own settings back; once it is continued the program takes its key-by-key settings again and
+// writes its whole screen again, at whatever size the terminal has by then, and the dialogue goes
+// on. Started with SIGTSTP ignored (a shell without job control), Ctrl+Z is a key the line editor
+// ignores.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "tests/support/pty_session.h"
+#include "tests/support/terminal_screens.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// What the small shell below does when the program stops.
+enum class OnStop {
+  report,                   // takes the terminal back and reports
+  restore_own_settings,     // the same, after putting the terminal's settings back as shells do
+};
+
+// A shell with job control, as small as it can be: it runs the program as a job of its own in the
+// foreground of the terminal. When the job stops, the shell takes the terminal back, writes a line
+// as shells do and reports; on go() it gives the terminal back and continues the job. It ends with
+// the job's exit status.
+std::function<int(ChildLink&)> job_control_shell(OnStop on_stop, bool suspend_ignored = false) {
+  return [on_stop, suspend_ignored](ChildLink& link) {
+    termios own{};
+    ::tcgetattr(STDIN_FILENO, &own);
+    ::signal(SIGTTOU, SIG_IGN);  // so that the shell may take the terminal back
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      ::tcsetpgrp(STDIN_FILENO, ::getpid());
+      ::signal(SIGTTOU, SIG_DFL);
+      if (suspend_ignored) ::signal(SIGTSTP, SIG_IGN);
+      ::execl(TUPLETS_BINARY, TUPLETS_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::setpgid(job, job);
+    ::tcsetpgrp(STDIN_FILENO, job);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(job, &status, WUNTRACED) < 0) return 126;
+      if (!WIFSTOPPED(status)) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+      if (on_stop == OnStop::restore_own_settings) ::tcsetattr(STDIN_FILENO, TCSANOW, &own);
+      const char stopped[] = "\r\n[1]+  Stopped\r\n$ fg\r\n";
+      [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, stopped, sizeof stopped - 1);
+      link.report();
+      link.wait_for_go();
+      ::tcsetpgrp(STDIN_FILENO, job);
+      ::kill(-job, SIGCONT);
+    }
+  };
+}
+
+PtyOptions options(int columns, int rows) {
+  PtyOptions options = PtyOptions::sized(columns, rows);
+  options.environment = {"LC_ALL=C.UTF-8"};
+  options.settings = users_settings();
+  return options;
+}
+
+termios settings_of(const PtySession& session) {
+  termios settings{};
+  ::tcgetattr(session.master(), &settings);
+  return settings;
+}
+
+bool key_by_key(const termios& settings) {
+  return (settings.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// The program's screen after `keys`, on a terminal of `columns` x `rows` from the start.
+ScreenShot screen_after(const std::string& keys, int columns, int rows) {
+  auto session = PtySession::run_program(options(columns, rows));
+  EXPECT_TRUE(session->wait_for_text("Rows? "));
+  session->send(keys);
+  session->wait_until([&] { return false; }, milliseconds(300));
+  return session->screen_shot();
+}
+
+bool shows(const PtySession& session, const ScreenShot& expected) {
+  const ScreenShot seen = session.screen_shot();
+  return seen.rows == expected.rows && seen.cursor.visible == expected.cursor.visible &&
+         seen.cursor.column == expected.cursor.column && seen.cursor.row == expected.cursor.row;
+}
+
+// The job the shell runs: its only child.
+pid_t job_of(const PtySession& session) {
+  const std::string path = "/proc/" + std::to_string(session.pid()) + "/task/" +
+                           std::to_string(session.pid()) + "/children";
+  pid_t job = -1;
+  std::ifstream(path) >> job;
+  return job;
+}
+
+TEST(Suspend, CtrlZStopsAndFgResumesAtTheNewSize) {
+  const auto session = PtySession::run_function(job_control_shell(OnStop::report), options(40, 10));
+  ASSERT_TRUE(session->wait_for_text("Rows? "));
+  session->send("13\r4");
+  ASSERT_TRUE(session->wait_for_text("Notes? 4"));
+
+  session->send("\x1a");  // Ctrl+Z
+  ASSERT_TRUE(session->wait_for_report());
+  expect_same_settings(settings_of(*session), users_settings());
+  EXPECT_TRUE(session->cursor().visible);
+
+  // The terminal changes size while the program is stopped; the shell has written over it.
+  session->resize(60, 12);
+  session->go();
+  const ScreenShot expected = screen_after("13\r4", 60, 12);
+  EXPECT_TRUE(session->wait_until([&] { return shows(*session, expected); }))
+      << testing::PrintToString(session->screen());
+  EXPECT_TRUE(key_by_key(settings_of(*session)));
+
+  session->send("\r6\rn\r");
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 0);
+  EXPECT_TRUE(session->shows("0:0 3:2 6:3 9:4 "));
+  expect_same_settings(settings_of(*session), users_settings());
+}
+
+// Stopped by SIGSTOP, which no program can catch: the shell puts its own settings back, and once
+// continued the program takes the key-by-key ones again and writes its screen again.
+TEST(Suspend, AStopFromOutsideIsFollowedByTheScreenAndTheKeys) {
+  const auto session = PtySession::run_function(
+      job_control_shell(OnStop::restore_own_settings), options(40, 10));
+  ASSERT_TRUE(session->wait_for_text("Rows? "));
+  session->send("256\r255\r256\r");
+  ASSERT_TRUE(session->wait_for_text("Another? (y/n) "));
+  const pid_t job = job_of(*session);
+  ASSERT_GT(job, 0);
+
+  ::kill(job, SIGSTOP);
+  ASSERT_TRUE(session->wait_for_report());
+  expect_same_settings(settings_of(*session), users_settings());
+  session->go();
+  const ScreenShot expected = screen_after("256\r255\r256\r", 40, 10);
+  EXPECT_TRUE(session->wait_until([&] { return shows(*session, expected); }))
+      << testing::PrintToString(session->screen());
+  EXPECT_TRUE(key_by_key(settings_of(*session)));
+
+  // Keys reach the program one by one again: Enter gives 13, not a line for the terminal.
+  session->send("n\r");
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 0);
+  expect_same_settings(settings_of(*session), users_settings());
+}
+
+TEST(Suspend, WithoutJobControlCtrlZIsAnIgnoredKey) {
+  const auto session = PtySession::run_function(
+      job_control_shell(OnStop::report, /*suspend_ignored=*/true), options(40, 10));
+  ASSERT_TRUE(session->wait_for_text("Rows? "));
+  session->send("1\x1a"
+                "3\r4\r6\rn\r");
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 0);
+  EXPECT_TRUE(session->shows("Rows? 13"));
+  EXPECT_TRUE(session->shows("0:0 3:2 6:3 9:4 "));
+}
+
+}  // namespace
