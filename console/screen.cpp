@@ -387,6 +387,11 @@ ScreenSize screen_size(Console& console) {
   return {console.window.right + 1, fixed_area_height(console)};
 }
 
+void continue_line_at_cursor(Console& console) {
+  if (in_stream_mode(console)) return;
+  console.wrapped_to = query_screen(console).cursor;
+}
+
 void beep(Console& console) {
   start_console(console);
   if (!console.replaying) device(console).beep();

@@ -57,4 +57,8 @@ CursorMove set_cursor(Console& console, int row, int column, int visibility);
 
 ScreenSize screen_size(Console& console);
 
+// The text written next at the cursor goes on with the line of the row above, as if it had wrapped
+// there: for a move along a line that a line end took past the bottom-right cell.
+void continue_line_at_cursor(Console& console);
+
 void beep(Console& console);
