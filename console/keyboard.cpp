@@ -11,8 +11,10 @@ int queued(const KeyQueue& queue) {
 }  // namespace
 
 void poll_keyboard(Console& console) {
-  if (console.keyboard_gone) return;
   KeyQueue& queue = console.keys;
+  // Keys already queued come first anyway; asking the keyboard again only once they have been
+  // taken costs a paste one system call per queueful, not two per key.
+  if (console.keyboard_gone || queued(queue) > 0) return;
   const int room = queue_capacity - queued(queue);
   std::array<platform::KeyCode, queue_capacity> arrived;
   const int count = console.device->read_keys(arrived.data(), room);

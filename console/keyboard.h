@@ -6,8 +6,8 @@
 
 #include "console/console.h"
 
-// Moves waiting keys into the queue, as many as it has room for; the rest wait at the keyboard, so
-// that nothing typed or pasted is lost.
+// Once the queue has run out, moves waiting keys into it, as many as it has room for; the rest wait
+// at the keyboard, so that nothing typed or pasted is lost.
 void poll_keyboard(Console& console);
 
 // Polls, then says whether a key is queued.
