@@ -6,8 +6,9 @@
 //   character into the last column, and the first two on the next row.
 // - SessionBytes: the fifteen-line session typed key by key at 80 x 25: bytes from the title on,
 //   against its text with CR LF line ends.
-// - RepaintBytes: the repaint of an 80 x 24 screen full of calculations after the terminal is made
-//   smaller and 80 x 24 again, against the text on the screen.
+// - Repaint: the repaint of a screen full of calculations after the terminal is made smaller and
+//   its size again, at 80 x 24 and 200 x 50: bytes against the text on the screen, and the time
+//   from the resize to the screen shown again (median of 9, through the emulator).
 // - KeystrokeToEcho: from a key sent to the terminal to its echo showing (the character on the
 //   screen, the cursor after it), over 1000 keys typed at "Rows? ". Counters: median and 99th
 //   percentile in milliseconds.
@@ -34,6 +35,8 @@
 #include "tests/support/terminal_screens.h"
 
 namespace {
+
+using platform::Coord;
 
 constexpr int columns = 80;
 constexpr int prompt_row = 2;
@@ -130,37 +133,56 @@ void SessionBytes(benchmark::State& state) {
 }
 BENCHMARK(SessionBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The bytes that repaint an 80 x 24 screen full of calculations after the terminal is made smaller
-// and then 80 x 24 again: every row written over in place.
-void RepaintBytes(benchmark::State& state) {
+// The repaint of a screen full of calculations after the terminal is made smaller and then its size
+// again (80 x 24, then 200 x 50): the bytes it takes, against the text on the screen, and the time
+// from the resize to the screen shown whole again, median of several.
+void Repaint(benchmark::State& state) {
+  const Coord size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
   double repaint = 0;
   double shown_text = 0;
+  std::vector<double> times;
   for (auto _ : state) {
-    const auto session = program_at_prompt();
-    if (!session) {
+    PtyOptions options = PtyOptions::sized(size.column, size.row);
+    options.environment = {"LC_ALL=C.UTF-8"};
+    const auto session = PtySession::run_program(options);
+    if (!session->wait_for_text(prompt)) {
       state.SkipWithError("no prompt");
       return;
     }
-    session->send("13\r4\r6\ry\r100\r25\r6\ry\r13\r4\r6\ry\r256\r7\r6\ry\r16\r3");
+    for (int calculation = 0; calculation < size.row / 6; ++calculation)
+      session->send("256\r255\r256\ry\r100\r25\r6\ry\r");
+    session->send("16\r3");
     if (!session->wait_for_text("Notes? 3")) {
       state.SkipWithError("the answers did not show");
       return;
     }
     session->pump(std::chrono::milliseconds(100));
-    session->resize(columns, 20);
-    session->pump(std::chrono::milliseconds(200));
-    const std::size_t before = session->received().size();
-    session->resize(columns, 24);
-    session->pump(std::chrono::milliseconds(200));
-    repaint = static_cast<double>(session->received().size() - before);
+    const std::vector<std::string> full = session->screen();
+    for (int round = 0; round < 9; ++round) {
+      session->resize(size.column / 2, size.row - 4);
+      session->pump(std::chrono::milliseconds(100));
+      const std::size_t before = session->received().size();
+      const auto start = std::chrono::steady_clock::now();
+      session->resize(size.column, size.row);
+      if (!session->wait_until([&] { return session->screen() == full; })) {
+        state.SkipWithError("the screen did not come back");
+        return;
+      }
+      times.push_back(std::chrono::duration<double, std::milli>(
+                          std::chrono::steady_clock::now() - start)
+                          .count());
+      session->pump(std::chrono::milliseconds(50));
+      repaint = static_cast<double>(session->received().size() - before);
+    }
     shown_text = 0;
-    for (const std::string& row : session->screen())
+    for (const std::string& row : full)
       shown_text += static_cast<double>(row.find_last_not_of(' ') + 1);
   }
   state.counters["repaint_bytes"] = repaint;
   state.counters["text_on_screen_bytes"] = shown_text;
+  state.counters["repaint_ms"] = median(times);
 }
-BENCHMARK(RepaintBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Repaint)->Args({80, 24})->Args({200, 50})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
