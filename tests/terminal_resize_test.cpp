@@ -151,6 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\r4\r"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Resizes faster than the program can follow, down to a single cell, with keys among them.
+TEST(TerminalResizes, RapidResizesDownToOneCell) {
+  const Coord sizes[] = {{1, 1}, {2, 3}, {10, 4}, {80, 24}, {5, 2}, {120, 50}, {3, 1}, {33, 7}};
+  Script script{{80, 24}, false, {{"1"}}};
+  for (int round = 0; round < 60; ++round) {
+    script.actions.push_back({"", sizes[round % std::size(sizes)]});
+    if (round % 5 == 0) script.actions.push_back({"3\x7f"});  // typed and rubbed out again
+  }
+  script.actions.push_back({"", {17, 6}});
+  script.actions.push_back({"3\r4\r6\r"});
+  expect_invisible_resizes(script, 7);
+}
+
 // Random sessions: calculations, long answers and editing keys, with the terminal resized at random
 // moments to random sizes from a single cell to 250 x 80.
 TEST(TerminalResizes, RandomSessionsAreAsAtTheFinalSizeFromTheStart) {
