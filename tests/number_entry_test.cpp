@@ -167,15 +167,22 @@ TEST(ParseNumber, RoutesRoundAsTheyMust) {
   EXPECT_TRUE(std::signbit(parse_number("-nan.")));
 }
 
+// The same text converts differently on each route.
 TEST(ConvertItem, TheMarkerAndTheLengthChooseTheRoute) {
-  // The same text converts differently on each route.
-  expect_same_float(convert_item("1e2", false), 1);
-  expect_same_float(convert_item("1e2", true), 100);
-  expect_same_float(convert_item("0x1p3", true), 8);
-  expect_same_float(convert_item("0x1p3", false), 0);
-  expect_same_float(convert_item("inf", true), infinity);
-  expect_same_float(convert_item("", false), 0);
-  expect_same_float(convert_item("", true), 0);
+  struct Case {
+    std::string item;
+    bool floating;
+    float value;
+  };
+  const Case cases[] = {
+      {"1e2", false, 1},                        // an integer route stops at the letter
+      {"1e2", true, 100}, {"0x1p3", false, 0},  // the decimal form stops at the x
+      {"0x1p3", true, 8}, {"inf", true, infinity}, {"", false, 0}, {"", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "item \"" << c.item << "\", floating " << c.floating);
+    expect_same_float(convert_item(c.item, c.floating), c.value);
+  }
 }
 
 TEST(NextItem, CollectsOneItemFromALine) {

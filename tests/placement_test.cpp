@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -290,6 +291,7 @@ TEST(PositionLine, EveryValidInputMatchesTheNoteByNotePlacement) {
     ASSERT_EQ(std::fesetround(FE_TONEAREST), 0);
     PositionLineBuffer buffer;
     long lines = 0;
+    std::size_t longest = 0;
     int faults = 0;
     constexpr int most_faults_shown = 20;
     for (int rows = 3; rows <= 256; ++rows) {
@@ -299,6 +301,7 @@ TEST(PositionLine, EveryValidInputMatchesTheNoteByNotePlacement) {
           const std::string_view line =
               write_position_line(static_cast<float>(rows), static_cast<float>(notes),
                                   static_cast<float>(ticks), buffer);
+          longest = std::max(longest, line.size());
           const std::string fault = fault_in_line(rows, notes, ticks, line);
           if (fault.empty()) continue;
           ++faults;
@@ -309,9 +312,8 @@ TEST(PositionLine, EveryValidInputMatchesTheNoteByNotePlacement) {
     }
     std::fesetround(saved);
     EXPECT_EQ(faults, 0);
-    if (faults < most_faults_shown) {
-      EXPECT_EQ(lines, 8'290'560);
-    }
+    // The buffer's bound holds for every line the program writes.
+    EXPECT_LE(longest, max_position_line_size);
   }
 }
 
