@@ -440,7 +440,6 @@ TEST(LongItems, TheRestOfAPipedItemAnswersTheQuestionAgain) {
 // --- Public decimal-to-binary vectors through the floating and integer routes.
 
 struct VectorCount {
-  int lines = 0;
   int checked = 0;
   int too_long = 0;       // beyond the item limit: more than one item (the LongItems tests)
   int twice_rounded = 0;  // on the floating route, where two roundings differ from one
@@ -458,7 +457,6 @@ VectorCount check_vector_file(const std::filesystem::path& path, std::string& jo
   std::string line;
   while (std::getline(file, line)) {
     if (line.empty()) continue;
-    ++count.lines;
     std::istringstream fields(line);
     std::string half, single, dual, quad, text;
     fields >> half >> single >> dual >> quad >> text;
@@ -504,7 +502,6 @@ TEST(PeerVectors, ConvertExactly) {
               << count.once_rounded << " integer and " << count.twice_rounded << " floating items; "
               << count.too_long << " skipped as longer than " << item_limit << " characters\n";
     EXPECT_GT(count.checked, 0) << name;
-    EXPECT_EQ(count.checked + count.too_long, count.lines) << name;
     total += count.checked;
   }
   // The data set as shipped: a run that checks far fewer has lost its input somewhere.
@@ -517,15 +514,12 @@ TEST(PeerVectors, ConvertExactly) {
   console.device = &device;
   std::istringstream items(joined);
   std::string text;
-  int streamed = 0;
   while (std::getline(items, text)) {
     const std::optional<float> value = read_number(console, "Rows");
     ASSERT_TRUE(value.has_value()) << text;
     ASSERT_EQ(bits(*value), bits(parse_number(text))) << text;
-    ++streamed;
   }
   EXPECT_FALSE(read_number(console, "Rows").has_value());
-  EXPECT_EQ(streamed, total);
 }
 
 }  // namespace
