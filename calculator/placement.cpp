@@ -1,24 +1,9 @@
 #include "calculator/placement.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace {
-
-constexpr char digit_characters[] = "0123456789ABCDEF";
-
-// Writes value in the given base at out, most significant digit first, without leading zeros;
-// returns the end.
-constexpr char* put_digits(char* out, std::uint32_t value, std::uint32_t base) {
-  char reversed[32] = {};
-  int count = 0;
-  do {
-    reversed[count++] = digit_characters[value % base];
-    value /= base;
-  } while (value != 0);
-  while (count > 0)
-    *out++ = reversed[--count];
-  return out;
-}
 
 // One half of a token, kept in four bytes so that it is copied in one move.
 struct TokenPiece {
@@ -26,22 +11,26 @@ struct TokenPiece {
   std::uint8_t size = 0;
 };
 
-// Every value below 256 in the given base, followed by `separator`.
-constexpr std::array<TokenPiece, 256> make_pieces(std::uint32_t base, char separator) {
+// The text of every value below 256, as `text_of` writes it, followed by `separator`. Made when the
+// program is compiled; a text that did not fit a piece would stop the compilation.
+constexpr std::array<TokenPiece, 256> make_pieces(Digits (*text_of)(int), char separator) {
   std::array<TokenPiece, 256> pieces{};
-  for (std::uint32_t value = 0; value < pieces.size(); ++value) {
-    char* end = put_digits(pieces[value].bytes.data(), value, base);
-    *end++ = separator;
-    pieces[value].size = static_cast<std::uint8_t>(end - pieces[value].bytes.data());
+  for (int value = 0; value < static_cast<int>(pieces.size()); ++value) {
+    const Digits digits = text_of(value);
+    TokenPiece& piece = pieces[static_cast<std::size_t>(value)];
+    for (std::size_t i = 0; i < digits.size; ++i)
+      piece.bytes[i] = digits.characters[i];
+    piece.bytes[digits.size] = separator;
+    piece.size = static_cast<std::uint8_t>(digits.size + 1);
   }
   return pieces;
 }
 
 // "row:" for every row a token can name: rows stay below R, which is at most 256.
-constexpr std::array<TokenPiece, 256> row_pieces = make_pieces(10, ':');
+constexpr std::array<TokenPiece, 256> row_pieces = make_pieces(decimal_text, ':');
 
 // "tick " for every tick a token can hold: a tick equal to T is carried, so ticks stay below 256.
-constexpr std::array<TokenPiece, 256> tick_pieces = make_pieces(16, ' ');
+constexpr std::array<TokenPiece, 256> tick_pieces = make_pieces(hex_text, ' ');
 
 char* put_piece(char* out, const TokenPiece& piece) {
   std::memcpy(out, piece.bytes.data(), piece.bytes.size());
@@ -51,21 +40,6 @@ char* put_piece(char* out, const TokenPiece& piece) {
 char* put_token(char* out, int row, std::uint32_t tick) {
   out = put_piece(out, row_pieces[static_cast<std::size_t>(row)]);
   return put_piece(out, tick_pieces[tick]);
-}
-
-// Both widths share one rounding: it uses only truncation, comparison and an exact difference, so
-// the floating-point rounding mode plays no part.
-template <typename Real>
-std::int16_t nearest_int16(Real value) {
-  // Below -32768.5 or from 32767.5 on, the nearest integer (ties to even) is out of range; the
-  // test also fails for not-a-number.
-  if (!(value >= Real(-32768.5) && value < Real(32767.5))) return -32768;
-  const int toward_zero = static_cast<int>(value);
-  const int below = toward_zero - (value < toward_zero ? 1 : 0);
-  // Exact: the difference is below one and a multiple of the value's last digit.
-  const Real above_below = value - below;
-  const bool round_up = above_below > Real(0.5) || (above_below == Real(0.5) && (below & 1) != 0);
-  return static_cast<std::int16_t>(below + (round_up ? 1 : 0));
 }
 
 // Positions are handled as whole numbers of 2^-52 rows: the row in the high bits, the fraction of
@@ -90,28 +64,6 @@ bool is_whole_in(float value, float lowest, float highest) {
 }
 
 }  // namespace
-
-std::int16_t round_to_int16(double value) {
-  return nearest_int16(value);
-}
-
-std::int16_t round_to_int16(long double value) {
-  return nearest_int16(value);
-}
-
-std::string decimal_text(int value) {
-  char digits[16];
-  // The magnitude, computed in unsigned arithmetic so that the most negative int has one too.
-  const auto magnitude =
-      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  return std::string(digits, put_digits(digits, magnitude, 10));
-}
-
-std::string hex_text(int value) {
-  char digits[8];
-  const std::uint32_t low_bits = static_cast<std::uint32_t>(value) & 0xFFFFu;
-  return std::string(digits, put_digits(digits, low_bits, 16));
-}
 
 std::string_view write_position_line(float rows, float notes, float ticks,
                                      PositionLineBuffer& buffer) {
@@ -146,8 +98,11 @@ std::string_view write_position_line(float rows, float notes, float ticks,
       ++row;
       tick = 0;
     }
+    // The pieces cover rows below R and ticks below T: the fraction is below one row.
+    assert(row < static_cast<int>(rows) && tick < whole_ticks);
     out = put_token(out, row, tick);
   }
+  assert(static_cast<std::size_t>(out - begin) <= max_position_line_size);
   return {begin, static_cast<std::size_t>(out - begin)};
 }
 

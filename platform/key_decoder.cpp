@@ -1,6 +1,7 @@
 #include "platform/key_decoder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string_view>
 
 #include "platform/code_page.h"
@@ -50,41 +51,38 @@ struct KeyRow {
   KeyCode alt;
 };
 
-constexpr KeyCode pc_key(int number) {
-  return extended_key(number);
-}
-
 // Shift with a navigation key acts as the key alone.
-constexpr KeyRow up_key{key_up, key_up, key_ctrl_up, pc_key(0x98)};
-constexpr KeyRow down_key{key_down, key_down, key_ctrl_down, pc_key(0xA0)};
-constexpr KeyRow right_key{key_right, key_right, key_ctrl_right, pc_key(0x9D)};
-constexpr KeyRow left_key{key_left, key_left, key_ctrl_left, pc_key(0x9B)};
-constexpr KeyRow home_key{key_home, key_home, key_ctrl_home, pc_key(0x97)};
-constexpr KeyRow end_key{key_end, key_end, key_ctrl_end, pc_key(0x9F)};
-constexpr KeyRow page_up_key{key_page_up, key_page_up, pc_key(0x84), pc_key(0x99)};
-constexpr KeyRow page_down_key{key_page_down, key_page_down, pc_key(0x76), pc_key(0xA1)};
-constexpr KeyRow insert_key{key_insert, key_insert, pc_key(0x92), pc_key(0xA2)};
-constexpr KeyRow delete_key{key_delete, key_delete, pc_key(0x93), pc_key(0xA3)};
-constexpr KeyRow keypad_5_key{key_keypad_5, key_keypad_5, pc_key(0x8F), key_unknown};
+constexpr KeyRow up_key{key_up, key_up, key_ctrl_up, extended_key(0x98)};
+constexpr KeyRow down_key{key_down, key_down, key_ctrl_down, extended_key(0xA0)};
+constexpr KeyRow right_key{key_right, key_right, key_ctrl_right, extended_key(0x9D)};
+constexpr KeyRow left_key{key_left, key_left, key_ctrl_left, extended_key(0x9B)};
+constexpr KeyRow home_key{key_home, key_home, key_ctrl_home, extended_key(0x97)};
+constexpr KeyRow end_key{key_end, key_end, key_ctrl_end, extended_key(0x9F)};
+constexpr KeyRow page_up_key{key_page_up, key_page_up, extended_key(0x84), extended_key(0x99)};
+constexpr KeyRow page_down_key{key_page_down, key_page_down, extended_key(0x76),
+                               extended_key(0xA1)};
+constexpr KeyRow insert_key{key_insert, key_insert, extended_key(0x92), extended_key(0xA2)};
+constexpr KeyRow delete_key{key_delete, key_delete, extended_key(0x93), extended_key(0xA3)};
+constexpr KeyRow keypad_5_key{key_keypad_5, key_keypad_5, extended_key(0x8F), key_unknown};
 constexpr KeyRow tab_key{key_tab, key_shift_tab, key_ctrl_tab, key_shift_tab};
 
 constexpr KeyRow function_key(int number) {
-  if (number == 11) return {key_f11, pc_key(0x87), pc_key(0x89), pc_key(0x8B)};
-  if (number == 12) return {key_f12, pc_key(0x88), pc_key(0x8A), pc_key(0x8C)};
+  if (number == 11) return {key_f11, extended_key(0x87), extended_key(0x89), extended_key(0x8B)};
+  if (number == 12) return {key_f12, extended_key(0x88), extended_key(0x8A), extended_key(0x8C)};
   const int offset = number - 1;
-  return {key_f1 + offset * 256, pc_key(0x54 + offset), pc_key(0x5E + offset),
-          pc_key(0x68 + offset)};
+  return {key_f1 + offset * 256, extended_key(0x54 + offset), extended_key(0x5E + offset),
+          extended_key(0x68 + offset)};
 }
 
 // Keypad keys in application mode carry their character, as with NumLock on.
 constexpr KeyRow keypad_key(char character) {
   return {character, character, key_unknown, key_unknown};
 }
-constexpr KeyRow keypad_enter_key{key_enter, key_enter, key_line_feed, pc_key(0xA6)};
-constexpr KeyRow keypad_slash_key{'/', '/', pc_key(0x95), pc_key(0xA4)};
-constexpr KeyRow keypad_star_key{'*', '*', pc_key(0x96), pc_key(0x37)};
-constexpr KeyRow keypad_minus_key{'-', '-', pc_key(0x8E), pc_key(0x4A)};
-constexpr KeyRow keypad_plus_key{'+', '+', pc_key(0x90), pc_key(0x4E)};
+constexpr KeyRow keypad_enter_key{key_enter, key_enter, key_line_feed, extended_key(0xA6)};
+constexpr KeyRow keypad_slash_key{'/', '/', extended_key(0x95), extended_key(0xA4)};
+constexpr KeyRow keypad_star_key{'*', '*', extended_key(0x96), extended_key(0x37)};
+constexpr KeyRow keypad_minus_key{'-', '-', extended_key(0x8E), extended_key(0x4A)};
+constexpr KeyRow keypad_plus_key{'+', '+', extended_key(0x90), extended_key(0x4E)};
 
 KeyCode code_with_modifier(const KeyRow& row, int modifier_bits) {
   if ((modifier_bits & ~known_modifier_bits) != 0) return key_unknown;  // Super, Hyper and such
@@ -285,7 +283,7 @@ KeyCode alt_key(unsigned char byte) {
     for (const std::string_view keys : {row.plain, row.shifted}) {
       const std::size_t place = keys.find(static_cast<char>(byte));
       if (place != std::string_view::npos)
-        return pc_key(row.first_number + static_cast<int>(place));
+        return extended_key(row.first_number + static_cast<int>(place));
     }
   }
   return key_unknown;
@@ -357,7 +355,8 @@ std::optional<KeyCode> begin_utf8_character(KeyDecoder& decoder, unsigned char b
   return std::nullopt;
 }
 
-// A byte where a key starts.
+// A byte where a key starts. A byte that cannot continue the key in progress starts one too: what
+// came before it is dropped, and the byte is never swallowed.
 std::optional<KeyCode> begin_key(KeyDecoder& decoder, unsigned char byte) {
   reset(decoder);
   if (byte == escape_byte) {
@@ -367,11 +366,6 @@ std::optional<KeyCode> begin_key(KeyDecoder& decoder, unsigned char byte) {
   if (is_backspace(decoder, byte)) return key_backspace;
   if (byte < 0x80 || !decoder.utf8) return byte;
   return begin_utf8_character(decoder, byte, false);
-}
-
-// The key in progress is broken by `byte`: drop it and take the byte as the start of a key.
-std::optional<KeyCode> interrupt(KeyDecoder& decoder, unsigned char byte) {
-  return begin_key(decoder, byte);
 }
 
 std::optional<KeyCode> after_escape(KeyDecoder& decoder, unsigned char byte) {
@@ -404,7 +398,7 @@ std::optional<KeyCode> after_escape_escape(KeyDecoder& decoder, unsigned char by
     decoder.alt = true;
     return std::nullopt;
   }
-  return interrupt(decoder, byte);
+  return begin_key(decoder, byte);
 }
 
 std::optional<KeyCode> in_control_sequence(KeyDecoder& decoder, unsigned char byte) {
@@ -429,11 +423,11 @@ std::optional<KeyCode> in_control_sequence(KeyDecoder& decoder, unsigned char by
     keep_sequence_byte(decoder, byte);
     return std::nullopt;
   }
-  return interrupt(decoder, byte);
+  return begin_key(decoder, byte);
 }
 
 std::optional<KeyCode> in_console_function(KeyDecoder& decoder, unsigned char byte) {
-  if (!is_final_byte(byte)) return interrupt(decoder, byte);
+  if (!is_final_byte(byte)) return begin_key(decoder, byte);
   const int modifier_bits = alt_bits(decoder);
   reset(decoder);
   if (byte >= 'A' && byte <= 'E')
@@ -453,11 +447,11 @@ std::optional<KeyCode> in_single_shift(KeyDecoder& decoder, unsigned char byte) 
     keep_sequence_byte(decoder, byte);
     return std::nullopt;
   }
-  return interrupt(decoder, byte);
+  return begin_key(decoder, byte);
 }
 
 std::optional<KeyCode> in_utf8_character(KeyDecoder& decoder, unsigned char byte) {
-  if (byte < decoder.next_low || byte > decoder.next_high) return interrupt(decoder, byte);
+  if (byte < decoder.next_low || byte > decoder.next_high) return begin_key(decoder, byte);
   decoder.character = (decoder.character << 6) | (byte & 0x3F);
   decoder.next_low = 0x80;
   decoder.next_high = 0xBF;
@@ -489,6 +483,11 @@ KeyDecoder make_key_decoder(bool utf8, unsigned char erase_character) {
 }
 
 std::optional<KeyCode> decode_byte(KeyDecoder& decoder, unsigned char byte) {
+  // What the steps rely on: the kept part of a sequence within its array, and a character in
+  // progress still waiting for one to three bytes.
+  assert(decoder.sequence_length <= decoder.sequence.size());
+  assert(decoder.state != KeyDecoderState::utf8_continuation ||
+         (decoder.continuation_bytes >= 1 && decoder.continuation_bytes <= 3));
   switch (decoder.state) {
     case KeyDecoderState::ground:
       return begin_key(decoder, byte);
@@ -505,7 +504,7 @@ std::optional<KeyCode> decode_byte(KeyDecoder& decoder, unsigned char byte) {
     case KeyDecoderState::utf8_continuation:
       return in_utf8_character(decoder, byte);
   }
-  return interrupt(decoder, byte);
+  return begin_key(decoder, byte);
 }
 
 std::optional<KeyCode> decode_quiet(KeyDecoder& decoder) {

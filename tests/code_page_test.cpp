@@ -29,9 +29,13 @@ TEST(CodePage, KnownGlyphs) {
 }
 
 TEST(CodePage, CharactersWithoutAGlyphHaveNoByte) {
-  EXPECT_FALSE(byte_of(U'\u20AC').has_value());  // euro sign
-  EXPECT_FALSE(byte_of(U'\u4E2D').has_value());
-  EXPECT_FALSE(byte_of(U'\U0001F3B5').has_value());
+  const char32_t characters[] = {
+      U'\u20AC',      // euro sign
+      U'\u4E2D',      // a CJK ideograph
+      U'\U0001F3B5',  // beyond the basic plane
+  };
+  for (const char32_t character : characters)
+    EXPECT_FALSE(byte_of(character).has_value()) << static_cast<unsigned long>(character);
 }
 
 TEST(CodePage, Utf8Encoding) {

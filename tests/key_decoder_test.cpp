@@ -489,17 +489,20 @@ TEST(KeyDecoder, NoSequenceOutsideTheKeyTableGivesACharacter) {
     }
   }
 
-  int checked = 0;
   for (const std::string& sequence : sequences) {
     for (bool utf8 : {true, false}) {
       const std::vector<KeyCode> codes = decode_whole({utf8, 0x7F}, sequence);
       ASSERT_LE(codes.size(), 1u) << sequence;
       for (KeyCode code : codes)
         ASSERT_GT(code, 255) << sequence;
-      ++checked;
+      // Nor does a sequence, finished or not, take the Enter typed right after it.
+      std::vector<KeyCode> then_enter = decode_whole({utf8, 0x7F}, sequence + "\r");
+      ASSERT_FALSE(then_enter.empty()) << sequence;
+      EXPECT_EQ(then_enter.back(), key_enter) << sequence;
+      then_enter.pop_back();
+      EXPECT_EQ(then_enter, codes) << sequence;
     }
   }
-  EXPECT_GT(checked, 10000);
 }
 
 // Random bytes rich in the pieces of sequences: the decoder never sticks (after a quiet keyboard

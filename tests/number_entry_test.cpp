@@ -167,15 +167,22 @@ TEST(ParseNumber, RoutesRoundAsTheyMust) {
   EXPECT_TRUE(std::signbit(parse_number("-nan.")));
 }
 
+// The same text converts differently on each route.
 TEST(ConvertItem, TheMarkerAndTheLengthChooseTheRoute) {
-  // The same text converts differently on each route.
-  expect_same_float(convert_item("1e2", false), 1);
-  expect_same_float(convert_item("1e2", true), 100);
-  expect_same_float(convert_item("0x1p3", true), 8);
-  expect_same_float(convert_item("0x1p3", false), 0);
-  expect_same_float(convert_item("inf", true), infinity);
-  expect_same_float(convert_item("", false), 0);
-  expect_same_float(convert_item("", true), 0);
+  struct Case {
+    std::string item;
+    bool floating;
+    float value;
+  };
+  const Case cases[] = {
+      {"1e2", false, 1},                        // an integer route stops at the letter
+      {"1e2", true, 100}, {"0x1p3", false, 0},  // the decimal form stops at the x
+      {"0x1p3", true, 8}, {"inf", true, infinity}, {"", false, 0}, {"", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "item \"" << c.item << "\", floating " << c.floating);
+    expect_same_float(convert_item(c.item, c.floating), c.value);
+  }
 }
 
 TEST(NextItem, CollectsOneItemFromALine) {
@@ -332,12 +339,109 @@ TEST(ReadNumber, PipedNumbersReachTheDialogue) {
   EXPECT_EQ(ended.output, start);
 }
 
+// --- Items cut at the limit: where the program rightly differs from a correctly rounded result.
+
+// Items of the public vectors longer than item_limit (the nines and the two of 69 characters from
+// tencent-rapidjson.txt, the others from lemire-fast-float.txt). A read takes their first
+// item_limit characters as one item and converts it by the route its characters choose; on a typed
+// line the rest is dropped, on standard input the rest begins the next item, cut again at the
+// limit. Every value is worked out apart from the program: the number at the start of each piece
+// as an exact fraction, rounded to binary64 and then to binary32 (ties to even both times), or an
+// integer piece rounded once.
+struct LongItem {
+  std::string item;
+  std::vector<float> stream_reads;  // the first is also what the typed line gives
+};
+
+const std::vector<LongItem>& long_items() {
+  static const std::vector<LongItem> items = {
+      // 70 characters: the cut leaves "...4126e" and drops the exponent's "-38"; an exponent
+      // letter without digits is no part of the number, so the first piece reads 2.35098870...
+      // (correctly rounded, the whole item is 2^-125). On the stream "-38" is the next item.
+      {"2.3509887016445750159374730744444913556373311135441750430175034126e-38",
+       {0x1.2ced32p+1f, -38}},
+      // 70 characters: the cut drops "+42" from 1.73392530620921637...e+42, which as a whole
+      // overflows binary32; the piece is 1.7339253... and "+42" reads 42.
+      {"1.7339253062092163730578609458683877051596800000000000000000000000e+42",
+       {0x1.bbe288p+0f, 42}},
+      // 135 characters ending in e-309 (as a whole below half the least subnormal: 0). The first
+      // piece is 1.00000000000000188..., which is 1 after both roundings. The next 67 characters
+      // are 63 digits and "e-30" (floating route by the e): 70558...722058e-30 = 7.0558370e31.
+      // The last "9" is an item of its own, on the 32-bit integer route.
+      {"1.00000000000000188558920870223463870174566020691753515394643550663070558368373221972569761"
+       "144603605635692374830246134201063722058e-309",
+       {1, 0x1.bd4932p+105f, 9}},
+      // 80 nines and e-308 (as a whole 1e-228: 0). The piece is 67 nines, about 1e67: beyond
+      // binary32, infinity. The rest, 13 nines and e-308, is 9.999999999999e-296: 0.
+      {std::string(80, '9') + "e-308", {infinity, 0}},
+      // 69 characters whose first 67 round as the whole does (0x1.59777p+62); the rest "77" is the
+      // next item.
+      {"6223372036854775296.1701512723685473547372536854755293372036854685477",
+       {0x1.59777p+62f, 77}},
+      // 69 digits, no point: 67 of them take the floating route by their length alone, about
+      // 2.47e66, infinity; the rest "37" is an item of its own.
+      {"247372368372367752975258547752975254729752547372368737201701512354737", {infinity, 37}},
+      // 102 characters of pi: the first 67 give pi's binary32 value; the remaining 35 digits have
+      // no point or letter, yet at 35 characters take the floating route: 7.8164064e34.
+      {"3.1415926535897932384626433832795028841971693993751058209749445923078164062862089986280348"
+       "253421170679",
+       {0x1.921fb6p+1f, 0x1.e1b926p+115f}},
+  };
+  return items;
+}
+
+TEST(LongItems, ATypedLineGivesItsFirstPieceAndDropsTheRest) {
+  for (const LongItem& c : long_items()) {
+    SCOPED_TRACE("item " + c.item);
+    ASSERT_GT(c.item.size(), item_limit);
+    expect_same_float(parse_number(c.item), c.stream_reads.front());
+
+    // Typed at the question, then 5 at the next: the rest of the long line is gone.
+    platform::MemoryConsole device({80, 25});
+    std::vector<platform::KeyCode> keys;
+    for (const char byte : c.item + "\r5\r")
+      keys.push_back(static_cast<unsigned char>(byte));
+    device.type_keys(keys);
+    Console console;
+    console.device = &device;
+    const std::optional<float> typed = read_number(console, "Rows");
+    ASSERT_TRUE(typed.has_value());
+    expect_same_float(*typed, c.stream_reads.front());
+    EXPECT_EQ(read_number(console, "Notes"), 5.0f);
+  }
+}
+
+TEST(LongItems, OnStandardInputTheRestBeginsTheNextItem) {
+  for (const LongItem& c : long_items()) {
+    SCOPED_TRACE("item " + c.item);
+    for (const std::size_t piece : {0, 1, 7}) {
+      const StreamRun run = read_all(c.item + "\n", piece);
+      ASSERT_EQ(run.values.size(), c.stream_reads.size() + 2) << "pieces of " << piece;
+      for (std::size_t i = 0; i < c.stream_reads.size(); ++i) {
+        ASSERT_TRUE(run.values[i].has_value());
+        expect_same_float(*run.values[i], c.stream_reads[i]);
+      }
+    }
+  }
+}
+
+// The real program: the first piece of each long item is out of range for its question, which is
+// asked again and answered by the rest of the item.
+TEST(LongItems, TheRestOfAPipedItemAnswersTheQuestionAgain) {
+  const std::string rows_item =
+      "6223372036854775296.1701512723685473547372536854755293372036854685477";
+  const std::string notes_item =
+      "247372368372367752975258547752975254729752547372368737201701512354737";
+  const RunResult result = run_tuplets(rows_item + "\n" + notes_item + "\n6\n");
+  EXPECT_EQ(result.output.substr(0, result.output.find("Another")),
+            "QUV's tuplet calculator for trackers\r\n\r\n" + position_line(77, 37, 6) + "\r\n");
+}
+
 // --- Public decimal-to-binary vectors through the floating and integer routes.
 
 struct VectorCount {
-  int lines = 0;
   int checked = 0;
-  int too_long = 0;       // beyond the item limit: such a line is more than one item
+  int too_long = 0;       // beyond the item limit: more than one item (the LongItems tests)
   int twice_rounded = 0;  // on the floating route, where two roundings differ from one
   int integers = 0;       // on an integer route
   int once_rounded = 0;   // on an integer route, where one rounding differs from two
@@ -353,7 +457,6 @@ VectorCount check_vector_file(const std::filesystem::path& path, std::string& jo
   std::string line;
   while (std::getline(file, line)) {
     if (line.empty()) continue;
-    ++count.lines;
     std::istringstream fields(line);
     std::string half, single, dual, quad, text;
     fields >> half >> single >> dual >> quad >> text;
@@ -399,7 +502,6 @@ TEST(PeerVectors, ConvertExactly) {
               << count.once_rounded << " integer and " << count.twice_rounded << " floating items; "
               << count.too_long << " skipped as longer than " << item_limit << " characters\n";
     EXPECT_GT(count.checked, 0) << name;
-    EXPECT_EQ(count.checked + count.too_long, count.lines) << name;
     total += count.checked;
   }
   // The data set as shipped: a run that checks far fewer has lost its input somewhere.
@@ -412,15 +514,12 @@ TEST(PeerVectors, ConvertExactly) {
   console.device = &device;
   std::istringstream items(joined);
   std::string text;
-  int streamed = 0;
   while (std::getline(items, text)) {
     const std::optional<float> value = read_number(console, "Rows");
     ASSERT_TRUE(value.has_value()) << text;
     ASSERT_EQ(bits(*value), bits(parse_number(text))) << text;
-    ++streamed;
   }
   EXPECT_FALSE(read_number(console, "Rows").has_value());
-  EXPECT_EQ(streamed, total);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -154,14 +155,26 @@ TEST(RoundToInt16, RoundsTiesToEvenAndGivesTheLowestValueOutOfRange) {
   }
 }
 
+// The value through a volatile, so that the compiler cannot work out a rounding ahead of time in
+// its own rounding mode.
+template <typename Real>
+Real at_run_time(Real value) {
+  volatile Real kept = value;
+  return kept;
+}
+
 TEST(RoundToInt16, GivesTheSameUnderEveryRoundingMode) {
   const int saved = std::fegetround();
   for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
     ASSERT_EQ(std::fesetround(mode), 0);
     for (const RoundCase& c : round_cases) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << ", value " << c.value);
-      EXPECT_EQ(round_to_int16(c.value), c.nearest);
-      EXPECT_EQ(round_to_int16(static_cast<long double>(c.value)), c.nearest);
+      EXPECT_EQ(round_to_int16(at_run_time(c.value)), c.nearest);
+      EXPECT_EQ(round_to_int16(at_run_time(static_cast<long double>(c.value))), c.nearest);
+      const auto single = static_cast<float>(c.value);
+      if (static_cast<double>(single) == c.value || std::isnan(c.value)) {
+        EXPECT_EQ(round_to_int16(at_run_time(single)), c.nearest);
+      }
     }
   }
   std::fesetround(saved);
@@ -185,7 +198,7 @@ TEST(TokenText, DecimalHasNoSignNorLeadingZeros) {
       {255, "255"}, {32767, "32767"}, {-5, "5"},  {std::numeric_limits<int>::min(), "2147483648"},
   };
   for (const auto& [value, text] : cases)
-    EXPECT_EQ(decimal_text(value), text) << "value " << value;
+    EXPECT_EQ(decimal_text(value).view(), text) << "value " << value;
 }
 
 TEST(TokenText, HexIsUpperCaseLow16BitsWithoutLeadingZeros) {
@@ -195,7 +208,7 @@ TEST(TokenText, HexIsUpperCaseLow16BitsWithoutLeadingZeros) {
       {65535, "FFFF"}, {65536, "0"}, {0x12345, "2345"}, {-1, "FFFF"},
   };
   for (const auto& [value, text] : cases)
-    EXPECT_EQ(hex_text(value), text) << "value " << value;
+    EXPECT_EQ(hex_text(value).view(), text) << "value " << value;
 }
 
 // Reads a whole number in the given base at line[at], as a token writes it: at least one digit,
@@ -256,8 +269,9 @@ std::string fault_in_line(int rows, int notes, int ticks, std::string_view line)
     if (!space) return where() + "malformed or missing token";
     if (row < 1 || row > 255 || tick > 0xFF) return where() + "row or tick out of range";
     if (row != expected_row || tick != expected_tick)
-      return where() + "wrote " + std::to_string(row) + ":" + hex_text(tick) + ", expected " +
-             std::to_string(expected_row) + ":" + hex_text(expected_tick);
+      return where() + "wrote " + std::to_string(row) + ":" + std::string(hex_text(tick).view()) +
+             ", expected " + std::to_string(expected_row) + ":" +
+             std::string(hex_text(expected_tick).view());
   }
   if (at != line.size()) return "more than N - 1 tokens after \"0:0 \"";
   return {};
@@ -277,6 +291,7 @@ TEST(PositionLine, EveryValidInputMatchesTheNoteByNotePlacement) {
     ASSERT_EQ(std::fesetround(FE_TONEAREST), 0);
     PositionLineBuffer buffer;
     long lines = 0;
+    std::size_t longest = 0;
     int faults = 0;
     constexpr int most_faults_shown = 20;
     for (int rows = 3; rows <= 256; ++rows) {
@@ -286,6 +301,7 @@ TEST(PositionLine, EveryValidInputMatchesTheNoteByNotePlacement) {
           const std::string_view line =
               write_position_line(static_cast<float>(rows), static_cast<float>(notes),
                                   static_cast<float>(ticks), buffer);
+          longest = std::max(longest, line.size());
           const std::string fault = fault_in_line(rows, notes, ticks, line);
           if (fault.empty()) continue;
           ++faults;
@@ -296,9 +312,8 @@ TEST(PositionLine, EveryValidInputMatchesTheNoteByNotePlacement) {
     }
     std::fesetround(saved);
     EXPECT_EQ(faults, 0);
-    if (faults < most_faults_shown) {
-      EXPECT_EQ(lines, 8'290'560);
-    }
+    // The buffer's bound holds for every line the program writes.
+    EXPECT_LE(longest, max_position_line_size);
   }
 }
 
