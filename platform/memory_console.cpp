@@ -99,12 +99,17 @@ void MemoryConsole::renew_buffer() {
 }
 
 long MemoryConsole::write_stream(const char* bytes, std::size_t count) {
-  if (stream_write_error_ != 0) {
-    if (first_output_error_ == 0) first_output_error_ = stream_write_error_;
-    errno = stream_write_error_;
-    return -1;
-  }
+  ++stream_writes_;
   if (stream_write_limit_ > 0) count = std::min(count, stream_write_limit_);
+  if (stream_write_error_ != 0) {
+    if (stream_write_room_ == 0) {
+      if (first_output_error_ == 0) first_output_error_ = stream_write_error_;
+      errno = stream_write_error_;
+      return -1;
+    }
+    count = std::min(count, stream_write_room_);
+    stream_write_room_ -= count;
+  }
   stream_output_.append(bytes, count);
   return static_cast<long>(count);
 }
