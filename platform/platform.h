@@ -125,8 +125,8 @@ class Device {
   virtual int read_keys(KeyCode* into, int room) = 0;
 
   // Sleeps until a key may be waiting, the screen has been resized, or `timeout_ms` milliseconds
-  // have passed (-1: no limit). May return early, and returns at once once the screen cannot be
-  // written; callers look again.
+  // have passed (-1: no limit). May return early, and does not wait at all once the screen cannot
+  // be written; callers look again.
   virtual void wait_for_keys(int timeout_ms) = 0;
 
   // --- Standard input as a byte stream (used when it is not a keyboard).
