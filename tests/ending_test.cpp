@@ -28,8 +28,6 @@ using platform::Coord;
 
 // A program that hides the cursor and reads keys until 'q' (then exit(0)) or the keyboard's end.
 int hide_and_read_keys(ChildLink& link) {
-  const rlimit no_core{0, 0};
-  ::setrlimit(RLIMIT_CORE, &no_core);  // Ctrl+\ dumps no core here
   std::setlocale(LC_CTYPE, "C.UTF-8");
   platform::Terminal terminal;
   terminal.start();
