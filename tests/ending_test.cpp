@@ -212,6 +212,13 @@ TEST_P(ProgramEndingOnFailedOutput, PutsTheTerminalBack) {
         return 127;
       },
       options);
+  // Typed keys wait until the program reads them key by key: before that, the terminal itself
+  // would echo them onto the screen.
+  ASSERT_TRUE(session->wait_until([&] {
+    termios now{};
+    return session->ended() ||
+           (::tcgetattr(session->master(), &now) == 0 && (now.c_lflag & ECHO) == 0);
+  }));
   // Each key's echo is a write; a reader that goes away may still take one or two.
   for (int keys = 0; keys < 1000 && !session->ended(); ++keys) {
     session->send("1");
