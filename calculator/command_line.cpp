@@ -92,8 +92,8 @@ Exit status:
   0  the answer n, or the input ended at "Another? (y/n)"; the answers to the
      numbers given as arguments were written; --help and --version
   1  the input ended while a number was asked for (the calculation was not
-     done), or standard output could not be written; a line on standard
-     error says which
+     done), or standard input could not be read, or standard output could not
+     be written; a line on standard error says which
   2  a mistake on the command line: an unknown option, a count of numbers
      that is not a multiple of three, or an argument that is not a number in
      its range

@@ -1,8 +1,7 @@
 #include "calculator/dialogue.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,12 +9,29 @@
 
 namespace {
 
+using Kind = Outcome::Kind;
+
+// `kind`, unless a standard stream has failed: the failure ends the dialogue whatever else
+// happened, and a question that got no answer got none for that reason.
+Outcome unless_failed(const Console& console, Kind kind) {
+  switch (console.failure.stream) {
+    case FailedStream::input:
+      return {Kind::input_failed, console.failure.error};
+    case FailedStream::output:
+      return {Kind::output_failed, console.failure.error};
+    case FailedStream::none:
+      break;
+  }
+  return {kind};
+}
+
 // Asks until the typed value, rounded to a whole number, lies in [lowest, highest]; a rejected
-// value brings the same question again with nothing else written.
-float ask_whole_number(Console& console, std::string_view prompt, float lowest, float highest) {
+// value brings the same question again with nothing else written. None when no answer came.
+std::optional<float> ask_whole_number(Console& console, std::string_view prompt, float lowest,
+                                      float highest) {
   for (;;) {
     const std::optional<float> typed = read_number(console, prompt);
-    if (!typed) end_program_unfinished();
+    if (!typed) return std::nullopt;
     const auto value = static_cast<float>(round_to_int16(*typed));
     if (value >= lowest && value <= highest) return value;
   }
@@ -30,11 +46,11 @@ std::string upper_cased(std::string text) {
   return text;
 }
 
-// Asks "Another? (y/n) " until the answer is y, Y, n or N; true for yes.
-bool ask_another(Console& console) {
+// Asks "Another? (y/n) " until the answer is y, Y, n or N; true for yes. None when no answer came.
+std::optional<bool> ask_another(Console& console) {
   for (;;) {
     const std::optional<std::string> answer = read_line(console, "Another? (y/n) ", false, true);
-    if (!answer) end_program();
+    if (!answer) return std::nullopt;
     const std::string upper = upper_cased(*answer);
     if (upper == "Y") return true;
     if (upper == "N") return false;
@@ -43,21 +59,23 @@ bool ask_another(Console& console) {
 
 }  // namespace
 
-void run_calculation(Console& console) {
-  write_text(console, "", true);
-  const float rows = ask_whole_number(console, "Rows", 3, 256);
-  const float notes = ask_whole_number(console, "Notes", 2, rows - 1);
-  const float ticks = ask_whole_number(console, "Ticks per row", 1, 256);
-  write_text(console, position_line(rows, notes, ticks), false);
-  write_text(console, "", true);
-  if (!ask_another(console)) end_program();
+void show_title(Console& console) {
+  clear_screen(console);
+  write_text(console, "QUV's tuplet calculator for trackers", true);
 }
 
-void end_program() {
-  std::exit(0);
-}
-
-void end_program_unfinished() {
-  std::fputs("tuplets: input ended before the calculation was done\n", stderr);
-  std::exit(1);
+Outcome run_calculation(Console& console) {
+  write_text(console, "", true);
+  const std::optional<float> rows = ask_whole_number(console, "Rows", 3, 256);
+  if (!rows) return unless_failed(console, Kind::input_ended);
+  const std::optional<float> notes = ask_whole_number(console, "Notes", 2, *rows - 1);
+  if (!notes) return unless_failed(console, Kind::input_ended);
+  const std::optional<float> ticks = ask_whole_number(console, "Ticks per row", 1, 256);
+  if (!ticks) return unless_failed(console, Kind::input_ended);
+  write_text(console, position_line(*rows, *notes, *ticks), false);
+  write_text(console, "", true);
+  // No answer here is the input's end, which leaves nothing undone; and output that failed after
+  // the answer ends the dialogue all the same.
+  const std::optional<bool> another = ask_another(console);
+  return unless_failed(console, another == true ? Kind::another : Kind::done);
 }

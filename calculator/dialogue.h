@@ -4,14 +4,22 @@
 
 #include "console/console.h"
 
-// One calculation, from its empty line to the accepted yes/no answer. Returns on "Y"; on "N", or
-// when the input has ended, it ends the program: with status 0 when the input ends at the yes/no
-// question (the calculation was done), with status 1 when it ends while a number is asked for.
-void run_calculation(Console& console);
+// What one calculation came to.
+struct Outcome {
+  enum class Kind {
+    another,        // the answer y: the next calculation follows
+    done,           // the answer n, or the input ended at "Another? (y/n) ": nothing is left to do
+    input_ended,    // the input ended while a number was asked for: the calculation was not done
+    input_failed,   // standard input could not be read
+    output_failed,  // standard output could not be written
+  };
+  Kind kind = Kind::another;
+  int error = 0;  // input_failed and output_failed: the error (an errno value)
+};
 
-// Ends the process with exit status 0, writing nothing on the way out.
-[[noreturn]] void end_program();
+// The start of the dialogue: a cleared screen and the title line.
+void show_title(Console& console);
 
-// The input ended before the calculation was done: one line on standard error says so, and the
-// process ends with exit status 1. Standard output gets nothing more.
-[[noreturn]] void end_program_unfinished();
+// One calculation, from its empty line to the accepted yes/no answer, or to the question that got
+// no answer.
+Outcome run_calculation(Console& console);

@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <clocale>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +17,28 @@
 
 namespace {
 
+constexpr int success_status = 0;
+constexpr int failure_status = 1;
+
+// One line on standard error, after the program's name. Nothing is left to try when standard
+// error cannot be written.
+void tell(std::string_view line) {
+  platform::write_all(STDERR_FILENO, "tuplets: " + std::string(line) + "\n");
+}
+
+// A standard stream that failed leaves the program nothing to do, and its status must not say
+// success: `what` could not be done, for the reason `error` names.
+int failed(std::string_view what, int error) {
+  tell("cannot " + std::string(what) + ": " + std::strerror(error));
+  return failure_status;
+}
+
 // --help, --version and the answers: the text on standard output, before anything of the terminal
-// is touched. Output that cannot be written ends the program as any failed output does.
+// is touched.
 int print(std::string_view text) {
   if (const int error = platform::write_all(STDOUT_FILENO, text))
-    platform::end_for_failed_output(error);
-  return 0;
+    return failed("write output", error);
+  return success_status;
 }
 
 // The answers to the calculations given on the command line, in pieces of about 64 KiB: a long
@@ -34,11 +51,28 @@ int print_answers(const std::vector<Tuplet>& tuplets) {
   for (const Tuplet& tuplet : tuplets) {
     append_answer(text, tuplet, buffer);
     if (text.size() >= piece) {
-      print(text);
+      if (const int status = print(text); status != success_status) return status;
       text.clear();
     }
   }
   return print(text);
+}
+
+// The status for the way the dialogue ended, told on standard error unless it is success.
+int exit_status(const Outcome& outcome) {
+  switch (outcome.kind) {
+    case Outcome::Kind::another:
+    case Outcome::Kind::done:
+      return success_status;
+    case Outcome::Kind::input_ended:
+      tell("input ended before the calculation was done");
+      return failure_status;
+    case Outcome::Kind::input_failed:
+      return failed("read input", outcome.error);
+    case Outcome::Kind::output_failed:
+      return failed("write output", outcome.error);
+  }
+  return failure_status;
 }
 
 // Whether every argument is plain ASCII, whose white space is the same in every locale.
@@ -87,8 +121,15 @@ int main(int argc, char** argv) {
   platform::Terminal terminal;
   Console console;
   console.device = &terminal;
-  clear_screen(console);
-  write_text(console, "QUV's tuplet calculator for trackers", true);
-  for (;;)
-    run_calculation(console);
+  show_title(console);
+  Outcome outcome;
+  do {
+    outcome = run_calculation(console);
+  } while (outcome.kind == Outcome::Kind::another);
+  // The screen's last bytes go out before the status is decided: a terminal that cannot take them
+  // has failed output too. The terminal is put back as the program returns.
+  terminal.present();
+  if (outcome.kind == Outcome::Kind::done && terminal.output_error() != 0)
+    outcome = {Outcome::Kind::output_failed, terminal.output_error()};
+  return exit_status(outcome);
 }

@@ -58,6 +58,13 @@ struct Journal {
   long line_feeds = 0;  // written by all the entries
 };
 
+// A standard stream that failed: which one, and why.
+enum class FailedStream { none, input, output };
+struct StreamFailure {
+  FailedStream stream = FailedStream::none;
+  int error = 0;  // an errno value
+};
+
 struct Console {
   platform::Device* device = nullptr;  // the platform console; set before the first operation
   bool started = false;                // first use done
@@ -83,10 +90,15 @@ struct Console {
 
   // Number entry and the yes/no question when standard input is not a keyboard.
   StreamSource stream;
+
+  // The first failure of standard input or output. The console does nothing more after it: the
+  // reading operations answer no value, and nothing more is written.
+  StreamFailure failure;
 };
 
 // The four operations. None reports an error; the two that read answer no value only when the input
-// has ended for good (standard input at its end), after which the program has nothing left to do.
+// has ended for good (standard input at its end) or a standard stream has failed (`failure` says
+// which), after which the program has nothing left to do.
 
 void clear_screen(Console& console);
 void write_text(Console& console, std::string_view text, bool line_end);

@@ -1,5 +1,6 @@
 #include "console/line_entry.h"
 
+#include "console/failure.h"
 #include "console/journal.h"
 #include "console/keyboard.h"
 #include "console/stream_source.h"
@@ -191,6 +192,7 @@ std::optional<std::string> edit_line(Console& console) {
     while (!code) {
       if (std::optional<EditState> laid_out = lay_out_again_if_resized(console))
         state = std::move(*laid_out);
+      if (stream_failed(console)) return std::nullopt;  // the echo could not be shown
       if (key_waiting(console)) {
         code = take_key(console);
       } else if (console.keyboard_gone) {
@@ -209,6 +211,7 @@ std::optional<std::string> read_line(Console& console, std::string_view prompt,
                                      bool question_suffix, bool line_end) {
   start_console(console);
   lay_out_again_if_resized(console);
+  if (stream_failed(console)) return std::nullopt;
   const bool typed = console.device->is_keyboard();
   note_question(console, prompt, question_suffix, line_end, typed);
   ask(console, prompt, question_suffix);

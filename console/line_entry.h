@@ -22,8 +22,9 @@ struct EditState {
 void ask(Console& console, std::string_view prompt, bool suffix);
 
 // Lets the user type and edit one line, starting at the cursor; returns it on Enter (without the
-// Enter). No value when the keyboard has gone before Enter. A screen that takes another size
-// meanwhile is laid out again with the line on it, and the editing goes on there.
+// Enter). No value when the keyboard has gone, or a standard stream has failed, before Enter. A
+// screen that takes another size meanwhile is laid out again with the line on it, and the editing
+// goes on there.
 std::optional<std::string> edit_line(Console& console);
 
 // The line editor in its three parts, as edit_line runs them and as the journal repeats them: the

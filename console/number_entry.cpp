@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "console/failure.h"
 #include "console/line_entry.h"
 #include "console/screen.h"
 #include "console/stream_source.h"
@@ -23,6 +24,7 @@ Item next_item(Console& console) {
 
 std::optional<float> read_number(Console& console, std::string_view prompt) {
   start_console(console);
+  if (stream_failed(console)) return std::nullopt;
   if (console.device->is_keyboard()) {
     const std::optional<std::string> line = read_line(console, prompt, true, true);
     if (!line) return std::nullopt;

@@ -1,9 +1,11 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
+#include "console/failure.h"
 #include "console/journal.h"
 
 namespace {
@@ -45,9 +47,12 @@ void read_window(Console& console) {
   console.window = {0, info->window.top, info->size.column - 1, info->window.bottom};
 }
 
+// Once a write has failed, nothing more goes out: what follows would leave a gap in the output.
 void write_stream(Console& console, std::string_view bytes) {
+  if (console.failure.stream == FailedStream::output) return;
   while (!bytes.empty()) {
     const long written = device(console).write_stream(bytes.data(), bytes.size());
+    if (written < 0) note_failure(console, FailedStream::output, errno);
     if (written <= 0) return;  // a failed write drops the rest
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -1,5 +1,8 @@
 #include "console/stream_source.h"
 
+#include <cerrno>
+
+#include "console/failure.h"
 #include "console/journal.h"
 
 int take_byte(Console& console) {
@@ -7,11 +10,13 @@ int take_byte(Console& console) {
   if (source.next == source.end) {
     if (source.ended) return -1;
     long count = console.device->read_stream(source.buffer.data(), source.buffer.size());
-    while (count == platform::stream_interrupted) {
+    while (count == platform::stream_interrupted && !stream_failed(console)) {
       lay_out_again_if_resized(console);
       count = console.device->read_stream(source.buffer.data(), source.buffer.size());
     }
+    if (count == -1) note_failure(console, FailedStream::input, errno);
     if (count <= 0) {
+      // The end of the data, or a failure: either way nothing more is read.
       source.ended = true;
       return -1;
     }

@@ -1,6 +1,7 @@
 #include "platform/memory_console.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 
@@ -98,9 +99,23 @@ void MemoryConsole::renew_buffer() {
 }
 
 long MemoryConsole::write_stream(const char* bytes, std::size_t count) {
+  ++stream_writes_;
   if (stream_write_limit_ > 0) count = std::min(count, stream_write_limit_);
+  if (stream_write_error_ != 0) {
+    if (stream_write_room_ == 0) {
+      if (first_output_error_ == 0) first_output_error_ = stream_write_error_;
+      errno = stream_write_error_;
+      return -1;
+    }
+    count = std::min(count, stream_write_room_);
+    stream_write_room_ -= count;
+  }
   stream_output_.append(bytes, count);
   return static_cast<long>(count);
+}
+
+int MemoryConsole::output_error() {
+  return first_output_error_;
 }
 
 bool MemoryConsole::is_keyboard() {
@@ -130,6 +145,10 @@ long MemoryConsole::read_stream(char* into, std::size_t room) {
   ++stream_reads_;
   if (stream_read_limit_ > 0) room = std::min(room, stream_read_limit_);
   const std::size_t count = std::min(room, stream_input_.size() - stream_input_next_);
+  if (count == 0 && stream_input_error_ != 0) {
+    errno = stream_input_error_;
+    return -1;
+  }
   stream_input_.copy(into, count, stream_input_next_);
   stream_input_next_ += count;
   return static_cast<long>(count);

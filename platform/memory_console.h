@@ -34,8 +34,10 @@ class MemoryConsole final : public Device {
   // The bytes of one buffer row, trailing blanks included.
   std::string row_text(int row) const;
   int beeps() const { return beeps_; }
-  // Bytes written to standard output as a stream.
+  // Bytes written to standard output as a stream, and how many times it was written to (failed
+  // writes included).
   const std::string& stream_output() const { return stream_output_; }
+  int stream_writes() const { return stream_writes_; }
   // How many times standard input has been read as a stream.
   int stream_reads() const { return stream_reads_; }
 
@@ -58,6 +60,15 @@ class MemoryConsole final : public Device {
   void set_stream_input(std::string_view bytes);
   // Limit how many bytes one write_stream() call takes, to exercise partial writes (0: no limit).
   void limit_stream_writes(std::size_t bytes) { stream_write_limit_ = bytes; }
+  // Standard output takes `bytes` more bytes, then every write_stream() fails with `error` (an
+  // errno value), as a disk that fills up does.
+  void fail_stream_writes_after(std::size_t bytes, int error) {
+    stream_write_room_ = bytes;
+    stream_write_error_ = error;
+  }
+  // Once the bytes of set_stream_input() have been read, a read fails with `error` (an errno
+  // value) instead of finding the end of the data, as a connection reset does.
+  void fail_stream_input_at_its_end(int error) { stream_input_error_ = error; }
   // Limit how many bytes one read_stream() call delivers, as a pipe fed in small pieces does
   // (0: no limit).
   void limit_stream_reads(std::size_t bytes) { stream_read_limit_ = bytes; }
@@ -78,6 +89,7 @@ class MemoryConsole final : public Device {
   bool screen_resized() override;
   void renew_buffer() override;
   long write_stream(const char* bytes, std::size_t count) override;
+  int output_error() override;
   bool is_keyboard() override;
   int read_keys(KeyCode* into, int room) override;
   void wait_for_keys(int timeout_ms) override;
@@ -95,6 +107,10 @@ class MemoryConsole final : public Device {
 
   std::string stream_output_;
   std::size_t stream_write_limit_ = 0;
+  int stream_writes_ = 0;
+  std::size_t stream_write_room_ = 0;  // while stream_write_error_ is set
+  int stream_write_error_ = 0;
+  int first_output_error_ = 0;
 
   bool is_keyboard_ = false;
   struct KeyOrResize {
@@ -107,6 +123,7 @@ class MemoryConsole final : public Device {
   std::string stream_input_;
   std::size_t stream_input_next_ = 0;
   std::size_t stream_read_limit_ = 0;
+  int stream_input_error_ = 0;
   int stream_reads_ = 0;
 };
 

@@ -46,7 +46,7 @@ struct ScreenInfo {
   Attribute attribute;  // the attribute new text takes
 };
 
-// What read_stream() answers when a resize came before any byte.
+// What read_stream() answers when the screen needs seeing to before any byte is read.
 inline constexpr long stream_interrupted = -2;
 
 // 0 to 255: a character. Otherwise a key without a character: its extended number * 256 + 255.
@@ -104,8 +104,15 @@ class Device {
 
   // --- Standard output as a byte stream (used when it is not a screen).
 
-  // Writes what it can of the bytes; returns how many were written, or -1 on failure.
+  // Writes what it can of the bytes; returns how many were written, or -1 on failure (errno tells
+  // why).
   virtual long write_stream(const char* bytes, std::size_t count) = 0;
+
+  // 0 while everything written to standard output has gone out; otherwise the error (an errno
+  // value) of the first write that failed, after which the screen is not written again. A screen's
+  // bytes go out while the program waits (wait_for_keys(), read_stream()), so that is when a
+  // failure of the screen shows here.
+  virtual int output_error() = 0;
 
   // --- The keyboard.
 
@@ -118,14 +125,16 @@ class Device {
   virtual int read_keys(KeyCode* into, int room) = 0;
 
   // Sleeps until a key may be waiting, the screen has been resized, or `timeout_ms` milliseconds
-  // have passed (-1: no limit). May return early; callers look again.
+  // have passed (-1: no limit). May return early, and does not wait at all once the screen cannot
+  // be written; callers look again.
   virtual void wait_for_keys(int timeout_ms) = 0;
 
   // --- Standard input as a byte stream (used when it is not a keyboard).
 
   // Blocks until some bytes are there; returns how many were read into `into`, 0 at the end of the
-  // data (a failed read counts as the end), or stream_interrupted when the screen was resized
-  // while it waited (nothing was read; ask again once the screen is seen to).
+  // data, -1 when the read failed (errno tells why; a read that would block is waited for, one
+  // interrupted by a signal is made again), or stream_interrupted when the screen was resized while
+  // it waited, or cannot be written (nothing was read; ask again once the screen is seen to).
   virtual long read_stream(char* into, std::size_t room) = 0;
 };
 

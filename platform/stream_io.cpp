@@ -4,9 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 namespace platform {
 namespace {
@@ -45,14 +42,6 @@ long read_some(int descriptor, char* into, std::size_t room) {
     if (errno == EINTR) continue;
     if (!not_ready(errno) || !wait_until_ready(descriptor, POLLIN)) return -1;
   }
-}
-
-void end_for_failed_output(int error) {
-  const std::string message =
-      std::string("tuplets: cannot write output: ") + std::strerror(error) + "\n";
-  // Nothing is left to try when standard error fails too.
-  write_all(STDERR_FILENO, message);
-  std::exit(1);
 }
 
 }  // namespace platform

@@ -17,10 +17,4 @@ int write_all(int descriptor, std::string_view bytes);
 // at the end of the data, or -1 when the read failed (errno tells why).
 long read_some(int descriptor, char* into, std::size_t room);
 
-// Output that cannot be written leaves the program nothing to do, and its status must not say
-// success: names the error on standard error ("tuplets: cannot write output: ...") and ends the
-// process with status 1. It ends by exit(), so that what is registered with atexit (putting the
-// terminal back) still runs.
-[[noreturn]] void end_for_failed_output(int error);
-
 }  // namespace platform

@@ -279,19 +279,22 @@ void Terminal::take_signals() {
 }
 
 void Terminal::present() {
-  if (!screen_) return;
+  if (!screen_ || output_error_ != 0) return;
   bring_up_to_date(*screen_);
   const bool ends_hidden = screen_->view.cursor_shown == false;
   // A signal may end the program half-way through the write.
   if (ends_hidden || screen_->unsent.find(vt::hide_cursor_bytes) != std::string::npos)
     signals.cursor_maybe_hidden = 1;
-  if (write_all(STDOUT_FILENO, screen_->unsent) == 0) {
-    signals.cursor_maybe_hidden = ends_hidden ? 1 : 0;
-    screen_->unsent.clear();
-  } else {
-    // The terminal may show anything after a failed write: the next update writes it all over.
-    lose_view(*screen_, size_);
+  if (const int error = write_all(STDOUT_FILENO, screen_->unsent)) {
+    note_output_error(error);
+    return;
   }
+  signals.cursor_maybe_hidden = ends_hidden ? 1 : 0;
+  screen_->unsent.clear();
+}
+
+void Terminal::note_output_error(int error) {
+  if (output_error_ == 0) output_error_ = error;
 }
 
 void Terminal::present_if_current() {
@@ -344,9 +347,10 @@ bool Terminal::set_window(Rect window) {
 void Terminal::beep() {
   if (!screen_) return;
   present_if_current();
+  if (output_error_ != 0) return;
   std::string out;
   vt::bell(out);
-  write_all(STDOUT_FILENO, out);
+  if (const int error = write_all(STDOUT_FILENO, out)) note_output_error(error);
 }
 
 bool Terminal::screen_resized() {
@@ -360,8 +364,16 @@ void Terminal::renew_buffer() {
 }
 
 long Terminal::write_stream(const char* bytes, std::size_t count) {
-  if (const int error = write_all(STDOUT_FILENO, {bytes, count})) end_for_failed_output(error);
+  if (const int error = write_all(STDOUT_FILENO, {bytes, count})) {
+    note_output_error(error);
+    errno = error;
+    return -1;
+  }
   return static_cast<long>(count);
+}
+
+int Terminal::output_error() {
+  return output_error_;
 }
 
 // Settled once at start(): what standard input is does not change while the program runs.
@@ -417,7 +429,7 @@ bool Terminal::wait_for_input(int timeout_ms) {
 
 void Terminal::wait_for_keys(int timeout_ms) {
   present_if_current();
-  if (!keyboard_ || keyboard_gone_) return;
+  if (!keyboard_ || keyboard_gone_ || output_error_ != 0) return;
   int wait_ms = timeout_ms;
   if (const std::optional<int> quiet = quiet_time_left()) {
     if (*quiet == 0) return;
@@ -431,10 +443,11 @@ long Terminal::read_stream(char* into, std::size_t room) {
   // to follow while the input keeps it waiting.
   while (screen_) {
     present_if_current();
-    if (screen_resized()) return stream_interrupted;
+    // A screen that cannot be written leaves nothing to wait for.
+    if (screen_resized() || output_error_ != 0) return stream_interrupted;
     if (wait_for_input(-1)) break;
   }
-  return std::max(read_some(STDIN_FILENO, into, room), 0L);  // a failed read counts as the end
+  return read_some(STDIN_FILENO, into, room);
 }
 
 }  // namespace platform

@@ -56,12 +56,14 @@ class Terminal final : public Device {
   bool screen_resized() override;
   void renew_buffer() override;
   long write_stream(const char* bytes, std::size_t count) override;
+  int output_error() override;
   bool is_keyboard() override;
   int read_keys(KeyCode* into, int room) override;
   void wait_for_keys(int timeout_ms) override;
   long read_stream(char* into, std::size_t room) override;
 
-  // Brings the terminal to show the model now, in one write, whatever its size.
+  // Brings the terminal to show the model now, in one write, whatever its size; nothing once a
+  // write to standard output has failed.
   void present();
 
  private:
@@ -80,10 +82,13 @@ class Terminal final : public Device {
   // Milliseconds until an unfinished key (a lone Esc so far) must be finished; none when there is
   // no such key.
   std::optional<int> quiet_time_left() const;
+  // Keeps the error of the first write to standard output that failed.
+  void note_output_error(int error);
 
   bool started_ = false;
   std::optional<MirroredScreen> screen_;  // only while standard output is a terminal
   Coord size_;                            // the terminal's size when it was last read
+  int output_error_ = 0;                  // see output_error()
 
   bool keyboard_ = false;       // standard input is a terminal in key-by-key mode
   bool keyboard_gone_ = false;  // it has hung up or ended

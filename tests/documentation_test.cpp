@@ -230,6 +230,8 @@ TEST(UsageAndManPage, SayTheSameThings) {
            "read as a line with the terminal's own line editing and echo",
            "a mistake on the command line: an unknown option, a count of numbers that is not a "
            "multiple of three, or an argument that is not a number in its range",
+           "or standard input could not be read",
+           "or standard output could not be written",
        }) {
     EXPECT_NE(usage_text_spaced.find(statement), std::string::npos) << "usage: " << statement;
     // The page begins its sentences with capitals where the usage's list does not.

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/key_codes.h"
 #include "platform/terminal.h"
@@ -26,8 +28,6 @@ using platform::Coord;
 
 // A program that hides the cursor and reads keys until 'q' (then exit(0)) or the keyboard's end.
 int hide_and_read_keys(ChildLink& link) {
-  const rlimit no_core{0, 0};
-  ::setrlimit(RLIMIT_CORE, &no_core);  // Ctrl+\ dumps no core here
   std::setlocale(LC_CTYPE, "C.UTF-8");
   platform::Terminal terminal;
   terminal.start();
@@ -45,6 +45,7 @@ int hide_and_read_keys(ChildLink& link) {
   }
 }
 
+// One way to end: keys typed, or a signal sent from outside; and how the process must end.
 struct Ending {
   const char* name;
   std::function<void(PtySession&)> end;
@@ -52,16 +53,36 @@ struct Ending {
   int end_signal;
 };
 
+std::function<void(PtySession&)> send_signal(int number) {
+  return [number](PtySession& session) { session.signal(number); };
+}
+
+// Every signal whose default ends the process, the crashes among them, must give the terminal back
+// first and then end the process as that signal does, so that the shell sees the usual status.
 const Ending endings[] = {
     {"NormalExit", [](PtySession& session) { session.send("q"); }, 0, 0},
     {"CtrlC", [](PtySession& session) { session.send("\x03"); }, -1, SIGINT},
     {"CtrlBackslash", [](PtySession& session) { session.send("\x1c"); }, -1, SIGQUIT},
-    {"Terminate", [](PtySession& session) { session.signal(SIGTERM); }, -1, SIGTERM},
-    {"HangUpSignal", [](PtySession& session) { session.signal(SIGHUP); }, -1, SIGHUP},
+    {"Terminate", send_signal(SIGTERM), -1, SIGTERM},
+    {"HangUpSignal", send_signal(SIGHUP), -1, SIGHUP},
+    {"Alarm", send_signal(SIGALRM), -1, SIGALRM},
+    {"UserSignal", send_signal(SIGUSR1), -1, SIGUSR1},
+    {"BrokenPipe", send_signal(SIGPIPE), -1, SIGPIPE},
+    {"FileTooLarge", send_signal(SIGXFSZ), -1, SIGXFSZ},
+    {"Abort", send_signal(SIGABRT), -1, SIGABRT},
+    {"SegmentationFault", send_signal(SIGSEGV), -1, SIGSEGV},
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) {
   *out << ending.name;
+}
+
+// The terminal after the program ended: its own settings back, the cursor shown.
+void expect_terminal_given_back(const PtySession& session, const termios& settings) {
+  termios after{};
+  ASSERT_EQ(::tcgetattr(session.master(), &after), 0);
+  expect_same_settings(after, settings);
+  EXPECT_TRUE(session.cursor().visible);
 }
 
 class TerminalEnding : public testing::TestWithParam<Ending> {};
@@ -81,14 +102,140 @@ TEST_P(TerminalEnding, PutsTheTerminalBackAndEndsAsAsked) {
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), ending.exit_status);
   EXPECT_EQ(session->end_signal(), ending.end_signal);
-  termios after{};
-  ASSERT_EQ(::tcgetattr(session->master(), &after), 0);
-  expect_same_settings(after, *options.settings);
-  EXPECT_TRUE(session->cursor().visible);
+  expect_terminal_given_back(*session, *options.settings);
   EXPECT_EQ(session->row_text(0).substr(0, 6), "ready ") << "no line end written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalEnding, testing::ValuesIn(endings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same signals reach the real program at its first question.
+class ProgramEndingBySignal : public testing::TestWithParam<Ending> {};
+
+TEST_P(ProgramEndingBySignal, PutsTheTerminalBackAndEndsBySignal) {
+  const Ending& ending = GetParam();
+  PtyOptions options = PtyOptions::sized(80, 24);
+  options.settings = users_settings();
+  options.environment = {"LC_ALL=C.UTF-8"};
+  const auto session = PtySession::run_program(options);
+  ASSERT_TRUE(session->wait_for_text("Rows? "));
+  ending.end(*session);
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), -1);
+  EXPECT_EQ(session->end_signal(), ending.end_signal);
+  expect_terminal_given_back(*session, *options.settings);
+  EXPECT_EQ((Coord{session->cursor().column, session->cursor().row}), (Coord{6, 2}))
+      << "nothing written on the way out";
+}
+
+std::vector<Ending> signal_endings() {
+  std::vector<Ending> by_signal;
+  for (const Ending& ending : endings)
+    if (ending.end_signal != 0) by_signal.push_back(ending);
+  return by_signal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ProgramEndingBySignal, testing::ValuesIn(signal_endings()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Standard output that fails under the real program, with the keyboard on the terminal.
+
+// In the child, before the program starts: standard output into `head -c 60`, which ends after
+// the first 60 bytes, as in `tuplets | head -c 60`.
+void output_into_head() {
+  int ends[2];
+  if (::pipe(ends) != 0) ::_exit(126);
+  if (::fork() == 0) {
+    ::dup2(ends[0], STDIN_FILENO);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ::execlp("head", "head", "-c", "60", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::dup2(ends[1], STDOUT_FILENO);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// Standard output into a file that may grow to 100 bytes, as under `ulimit -f`.
+void output_into_a_small_file() {
+  char path[] = "/tmp/tuplets-ending-XXXXXX";
+  const int file = ::mkstemp(path);
+  if (file < 0) ::_exit(126);
+  ::unlink(path);
+  const rlimit limit{100, 100};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::dup2(file, STDOUT_FILENO);
+  ::close(file);
+}
+
+// Standard output into a pipe whose reader has gone, with SIGPIPE ignored: writes fail (EPIPE).
+void output_into_a_broken_pipe_with_sigpipe_ignored() {
+  int ends[2];
+  if (::pipe(ends) != 0) ::_exit(126);
+  ::close(ends[0]);
+  ::dup2(ends[1], STDOUT_FILENO);
+  ::close(ends[1]);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+struct FailingOutput {
+  const char* name;
+  void (*set_up)();
+  int exit_status;   // -1: ended by a signal
+  int end_signal;    // 0 unless a signal ends it
+  const char* told;  // what standard error (the terminal) says; nothing when empty
+};
+
+void PrintTo(const FailingOutput& output, std::ostream* out) {
+  *out << output.name;
+}
+
+const FailingOutput failing_outputs[] = {
+    {"ReaderGone", output_into_head, -1, SIGPIPE, ""},
+    {"FileBeyondItsLimit", output_into_a_small_file, -1, SIGXFSZ, ""},
+    {"ReaderGoneWithSigpipeIgnored", output_into_a_broken_pipe_with_sigpipe_ignored, 1, 0,
+     "tuplets: cannot write output: Broken pipe"},
+};
+
+class ProgramEndingOnFailedOutput : public testing::TestWithParam<FailingOutput> {};
+
+// The user types at the first question, each key echoed to standard output, until a write fails.
+TEST_P(ProgramEndingOnFailedOutput, PutsTheTerminalBack) {
+  const FailingOutput& output = GetParam();
+  PtyOptions options = PtyOptions::sized(80, 24);
+  options.settings = users_settings();
+  const auto session = PtySession::run_function(
+      [&](ChildLink&) -> int {
+        output.set_up();
+        ::execl(TUPLETS_BINARY, TUPLETS_BINARY, static_cast<char*>(nullptr));
+        return 127;
+      },
+      options);
+  // Typed keys wait until the program reads them key by key: before that, the terminal itself
+  // would echo them onto the screen.
+  ASSERT_TRUE(session->wait_until([&] {
+    termios now{};
+    return session->ended() ||
+           (::tcgetattr(session->master(), &now) == 0 && (now.c_lflag & ECHO) == 0);
+  }));
+  // Each key's echo is a write; a reader that goes away may still take one or two.
+  for (int keys = 0; keys < 1000 && !session->ended(); ++keys) {
+    session->send("1");
+    session->pump(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), output.exit_status);
+  EXPECT_EQ(session->end_signal(), output.end_signal);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(session->master(), &after), 0);
+  expect_same_settings(after, *options.settings);
+  if (*output.told != '\0') {
+    EXPECT_TRUE(session->shows(output.told)) << output.told;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ProgramEndingOnFailedOutput, testing::ValuesIn(failing_outputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramEnding, TheRealProgramPutsTheTerminalBack) {
@@ -109,10 +256,7 @@ TEST(ProgramEnding, TheRealProgramPutsTheTerminalBack) {
     ASSERT_TRUE(session->wait_for_exit());
     EXPECT_EQ(session->exit_status(), interrupted ? -1 : 0);
     EXPECT_EQ(session->end_signal(), interrupted ? SIGINT : 0);
-    termios after{};
-    ASSERT_EQ(::tcgetattr(session->master(), &after), 0);
-    expect_same_settings(after, *options.settings);
-    EXPECT_TRUE(session->cursor().visible);
+    expect_terminal_given_back(*session, *options.settings);
     if (interrupted) {
       // The line being typed stays as it was; no line end follows it.
       EXPECT_EQ((Coord{session->cursor().column, session->cursor().row}), (Coord{8, 3}));

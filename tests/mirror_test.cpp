@@ -255,6 +255,7 @@ class SteppingDevice final : public Device {
   long write_stream(const char* bytes, std::size_t count) override {
     return device_.write_stream(bytes, count);
   }
+  int output_error() override { return device_.output_error(); }
   bool is_keyboard() override { return device_.is_keyboard(); }
   int read_keys(platform::KeyCode* into, int room) override {
     return device_.read_keys(into, room);

@@ -188,6 +188,68 @@ TEST(Piped, FailedOutputEndsWithStatus1) {
   }
 }
 
+// A terminal that goes away is failed output too: writes to it fail with EIO. Here it is not the
+// program's controlling terminal, so no SIGHUP ends the program first.
+TEST(Piped, ATerminalThatGoesAwayIsFailedOutput) {
+  const std::string question = "Another? (y/n) ";
+  const struct {
+    const char* name;
+    std::vector<InputPiece> input;
+  } cases[] = {
+      // Read in one go: the screen's last bytes fail as the program ends.
+      {"the rest of the input comes at once", {{"13 4 6\n"}, {"y\n13 4 6\nn\n", 1, question}}},
+      // The program must not wait for input that a user could never see asked for.
+      {"the rest of the input never comes",
+       {{"13 4 6\n"}, {"y\n", 1, question}, {"13 4 6\nn\n", 1, "never written"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.output = Output::terminal;
+    options.terminal_gone_after = question;
+    const RunResult result = run_tuplets(c.input, options);
+    EXPECT_NE(result.output.find("0:0 3:2 6:3 9:4"), std::string::npos) << "shown before it went";
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.errors, failed_output_message(EIO));
+  }
+}
+
+std::string failed_input_message(int error) {
+  return std::string("tuplets: cannot read input: ") + std::strerror(error) + "\n";
+}
+
+// Standard input that cannot be read has not ended: the program says why with status 1, at a
+// number and at the yes/no question alike.
+TEST(Piped, FailedInputEndsWithStatus1) {
+  const std::string started = title + "\r\n";
+  const std::string calculation_done = started + "0:0 3:2 6:3 9:4 \r\nAnother? (y/n) ";
+  const struct {
+    const char* name;
+    Input input;
+    std::vector<InputPiece> pieces;
+    std::string output;
+    int error;
+  } cases[] = {
+      {"a directory", Input::directory, {}, started, EISDIR},
+      {"a closed descriptor", Input::closed, {}, started, EBADF},
+      {"a connection reset at a number", Input::reset_socket, {{"13 4\n"}}, started, ECONNRESET},
+      {"a connection reset at the yes/no question",
+       Input::reset_socket,
+       {{"13 4 6\n"}, {"", 1, "Another? (y/n) "}},
+       calculation_done,
+       ECONNRESET},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.input = c.input;
+    const RunResult result = run_tuplets(c.pieces, options);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.errors, failed_input_message(c.error));
+  }
+}
+
 // A reader that has gone away ends the program by SIGPIPE, as it does any program in a pipeline.
 // A parent that ignores SIGPIPE asks to be told by an error instead: a failed write like any other.
 TEST(Piped, ABrokenPipeEndsBySigpipeOrByAnError) {

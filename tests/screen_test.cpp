@@ -3,6 +3,7 @@
 // fallbacks when the screen cannot be queried or written.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -520,6 +521,26 @@ TEST(StreamMode, PassesTheExactBytesThrough) {
   EXPECT_EQ(cursor_position(console), (TextCell{0, 0}));
   EXPECT_EQ(screen_size(console).columns, 80);
   EXPECT_EQ(screen_size(console).rows, 25);
+}
+
+// A write that fails drops the rest of its bytes, the console keeps the failure, and nothing more
+// goes out: a later write that got through would leave a gap in the output.
+TEST(StreamMode, AFailedWriteDropsTheRestAndNothingMoreGoesOut) {
+  MemoryConsole device = MemoryConsole::stream_only();
+  device.limit_stream_writes(3);
+  device.fail_stream_writes_after(5, ENOSPC);
+  Console console;
+  console.device = &device;
+
+  write_text(console, "abcdefgh", true);
+  EXPECT_EQ(device.stream_output(), "abcde");
+  EXPECT_EQ(device.stream_writes(), 3);  // "abc", "de", and the one that failed
+  EXPECT_EQ(console.failure.stream, FailedStream::output);
+  EXPECT_EQ(console.failure.error, ENOSPC);
+
+  write_text(console, "more", true);
+  EXPECT_EQ(device.stream_writes(), 3);
+  EXPECT_EQ(device.stream_output(), "abcde");
 }
 
 TEST(FailingScreen, QueryFailingLaterFallsIntoStreamMode) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/memory_console.h"
@@ -40,6 +41,30 @@ TEST(StreamSource, NothingToGiveBackAfterTheEnd) {
     give_back(stream.source);  // must not bring back the y
     EXPECT_EQ(stream.take(), -1);
     EXPECT_EQ(stream.take(), -1);
+  }
+}
+
+// A read that fails ends the data as the end does, but is kept as the console's failure; either
+// way the stream is not read again.
+TEST(StreamSource, AFailedReadIsKeptAsTheConsolesFailure) {
+  const struct {
+    int read_error;  // 0: the data simply ends
+    FailedStream failed;
+  } cases[] = {
+      {0, FailedStream::none}, {ECONNRESET, FailedStream::input}, {EIO, FailedStream::input}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read_error);
+    Stream stream("ab", 1);
+    stream.device.fail_stream_input_at_its_end(c.read_error);
+    EXPECT_EQ(stream.take(), 'a');
+    EXPECT_EQ(stream.take(), 'b');
+    EXPECT_EQ(stream.console.failure.stream, FailedStream::none);
+    EXPECT_EQ(stream.take(), -1);
+    EXPECT_EQ(stream.console.failure.stream, c.failed);
+    EXPECT_EQ(stream.console.failure.error, c.read_error);
+    const int reads = stream.device.stream_reads();
+    EXPECT_EQ(stream.take(), -1);
+    EXPECT_EQ(stream.device.stream_reads(), reads);
   }
 }
 

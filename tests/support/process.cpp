@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,67 @@ Pipe make_pipe() {
   return {ends[0], ends[1]};
 }
 
+// A connected pair of sockets as a pipe whose write end, when closed, resets the read end's
+// connection: what it was sent is never read.
+Pipe make_socket_to_reset() {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) std::abort();
+  const char unread = 'x';
+  if (::write(ends[0], &unread, 1) != 1) std::abort();
+  return {ends[0], ends[1]};
+}
+
+// The program's standard input, as the options ask; what is fed to it goes to the returned pipe's
+// write end, which is closed at once when nothing can be fed.
+Pipe make_input(Input input) {
+  switch (input) {
+    case Input::pipe:
+      return make_pipe();
+    case Input::reset_socket:
+      return make_socket_to_reset();
+    case Input::directory:
+    case Input::closed:
+      break;
+  }
+  return {};
+}
+
+// In the child: standard input as the options ask.
+void set_up_input(Input input, const Pipe& in) {
+  switch (input) {
+    case Input::pipe:
+    case Input::reset_socket:
+      ::dup2(in.read_end, STDIN_FILENO);
+      return;
+    case Input::directory: {
+      const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
+      if (directory < 0) ::_exit(126);
+      ::dup2(directory, STDIN_FILENO);
+      return;
+    }
+    case Input::closed:
+      ::close(STDIN_FILENO);
+      return;
+  }
+}
+
+// The other side of standard output when it is a terminal.
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+};
+
+Terminal make_terminal() {
+  Terminal terminal;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  if (::openpty(&terminal.master, &terminal.slave, nullptr, nullptr, &size) != 0) std::abort();
+  ::fcntl(terminal.master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(terminal.slave, F_SETFD, FD_CLOEXEC);
+  return terminal;
+}
+
 void close_if_open(int& descriptor) {
   if (descriptor >= 0) ::close(descriptor);
   descriptor = -1;
@@ -34,11 +97,16 @@ void make_non_blocking(int descriptor) {
 }
 
 // In the child: standard output as the options ask.
-void set_up_output(const RunOptions& options, const Pipe& out) {
+void set_up_output(const RunOptions& options, const Pipe& out, const Terminal& terminal) {
   switch (options.output) {
     case Output::pipe:
     case Output::broken_pipe:
       ::dup2(out.write_end, STDOUT_FILENO);
+      return;
+    case Output::terminal:
+      // In a session of its own the program has no controlling terminal, and dup2 gives it none.
+      ::setsid();
+      ::dup2(terminal.slave, STDOUT_FILENO);
       return;
     case Output::full_device: {
       const int full = ::open("/dev/full", O_WRONLY);
@@ -68,18 +136,24 @@ RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& op
   for (const std::string& argument : options.arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  Pipe in = make_pipe();
+  Pipe in = make_input(options.input);
   Pipe out = make_pipe();
   Pipe err = make_pipe();
+  Terminal terminal;
   if (options.output == Output::broken_pipe) close_if_open(out.read_end);
+  if (options.output == Output::terminal) {
+    terminal = make_terminal();
+    close_if_open(out.read_end);
+    out.read_end = terminal.master;
+  }
 #ifdef F_SETPIPE_SZ
   if (options.non_blocking) ::fcntl(out.write_end, F_SETPIPE_SZ, 4096);
 #endif
   const pid_t child = ::fork();
   if (child < 0) std::abort();
   if (child == 0) {
-    ::dup2(in.read_end, STDIN_FILENO);
-    set_up_output(options, out);
+    set_up_input(options.input, in);
+    set_up_output(options, out, terminal);
     ::dup2(err.write_end, STDERR_FILENO);
     if (options.non_blocking) {
       make_non_blocking(STDIN_FILENO);
@@ -91,9 +165,10 @@ RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& op
     ::execv(TUPLETS_BINARY, argv.data());
     ::_exit(127);
   }
-  ::close(in.read_end);
-  ::close(out.write_end);
-  ::close(err.write_end);
+  close_if_open(in.read_end);
+  close_if_open(out.write_end);
+  close_if_open(err.write_end);
+  close_if_open(terminal.slave);
 
   // Feed and drain at once, so that neither side can block the other.
   ::signal(SIGPIPE, SIG_IGN);
@@ -104,6 +179,9 @@ RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& op
   int stdin_fd = in.write_end;
   pollfd fds[3] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {-1, POLLOUT, 0}};
   for (;;) {
+    if (options.output == Output::terminal && fds[0].fd >= 0 &&
+        result.output.find(options.terminal_gone_after) != std::string::npos)
+      close_if_open(fds[0].fd);  // the terminal goes away
     // On to the next copy, or the next piece once its time has come.
     while (unfed.empty() && piece < input.size()) {
       const InputPiece& next = input[piece];

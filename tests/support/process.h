@@ -15,17 +15,32 @@ struct RunResult {
   long peak_memory_kb = 0;  // the program's largest resident set
 };
 
+// Where the program's standard input comes from.
+enum class Input {
+  pipe,          // a pipe fed with the input, then closed
+  directory,     // a directory: every read fails (EISDIR)
+  closed,        // no standard input at all: every read fails (EBADF)
+  reset_socket,  // a socket fed with the input, then reset by its peer instead of closed
+                 // (ECONNRESET)
+};
+
 // Where the program's standard output goes.
 enum class Output {
   pipe,         // a pipe whose bytes are collected
   full_device,  // /dev/full: every write fails for want of space
   closed,       // no standard output at all
   broken_pipe,  // a pipe nobody reads: its read end is closed before the program starts
+  // A terminal (not the program's controlling one, so nothing sends it SIGHUP) whose bytes are
+  // collected; it goes away (its master side is closed) once they hold `terminal_gone_after`,
+  // and writes to it fail from then on (EIO).
+  terminal,
 };
 
 struct RunOptions {
   std::vector<std::string> environment;  // "NAME=value" entries added to the current environment
+  Input input = Input::pipe;
   Output output = Output::pipe;
+  std::string terminal_gone_after;  // Output::terminal: see there
   // The program's ends of its input and output pipes are non-blocking (O_NONBLOCK), as a parent
   // may leave them, and the output pipe is as small as it can be made, so that it fills often.
   bool non_blocking = false;

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +158,9 @@ void PtySession::start(const std::function<void(ChildLink&)>& child) {
     for (const std::string& entry : options_.environment)
       ::putenv(const_cast<char*>(entry.c_str()));
     ::signal(SIGPIPE, SIG_DFL);
+    // A child that a test ends by a signal whose default dumps core leaves no core file behind.
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     // Only the link's end stays open beside the standard streams (and exec closes it too): a
     // terminal of another session held open here would keep that session from ever hanging up.
     ::dup2(go_pipe[0], 3);

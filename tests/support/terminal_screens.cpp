@@ -8,7 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "calculator/placement.h"
+#include "calculator/dialogue.h"
 #include "console/console.h"
 #include "platform/code_page.h"
 #include "platform/terminal.h"
@@ -147,24 +147,15 @@ std::string typed_input(const std::vector<Calculation>& calculations) {
 
 platform::MemoryConsole program_screen(Coord size, const std::vector<Calculation>& calculations) {
   platform::MemoryConsole screen(size);
-  std::string answers;
-  for (std::size_t i = 0; i < calculations.size(); ++i)
-    answers += i + 1 < calculations.size() ? "y\n" : "n\n";
-  screen.set_stream_input(answers);
+  screen.set_stream_input(typed_input(calculations));
   Console console;
   console.device = &screen;
-  clear_screen(console);
-  write_text(console, title, true);
-  for (const Calculation& calculation : calculations) {
-    write_text(console, "", true);
-    write_text(
-        console,
-        position_line(static_cast<float>(calculation.rows), static_cast<float>(calculation.notes),
-                      static_cast<float>(calculation.ticks)),
-        false);
-    write_text(console, "", true);
-    read_line(console, "Another? (y/n) ", false, true);
-  }
+  show_title(console);
+  Outcome outcome;
+  do {
+    outcome = run_calculation(console);
+  } while (outcome.kind == Outcome::Kind::another);
+  EXPECT_EQ(outcome.kind, Outcome::Kind::done);
   return screen;
 }
 

@@ -67,9 +67,8 @@ extern const std::vector<std::string> session_lines;
 
 // The numbers of the calculations, one a line, and y to each question but the last.
 std::string typed_input(const std::vector<Calculation>& calculations);
-// The program's console operations for these calculations, with the same texts, on a screen of
-// `size` in memory. (Numbers from a stream are read without prompts; the yes/no question is still
-// written.)
+// The program's dialogue on a screen of `size` in memory, its input a stream that holds
+// typed_input(calculations) and ends.
 platform::MemoryConsole program_screen(platform::Coord size,
                                        const std::vector<Calculation>& calculations);
 // The real program on a terminal of `size`, its input on a pipe that holds `input` and ends.
