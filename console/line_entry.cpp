@@ -14,6 +14,9 @@ using platform::KeyCode;
 // the start of a line decides it, and a line longer than this is no answer whatever follows. So
 // only the start is kept, and memory stays flat however long the line.
 constexpr std::size_t stream_line_kept = 256;
+// A line typed at a terminal that edits it itself answers any question, and is whole: a terminal
+// holds no longer line than this.
+constexpr std::size_t typed_line_kept = 4096;
 
 // The cell n text positions after `from` (before it when n is negative), rows of `columns` cells.
 TextCell cell_after(TextCell from, int n, int columns) {
@@ -212,14 +215,19 @@ std::optional<std::string> read_line(Console& console, std::string_view prompt,
   start_console(console);
   lay_out_again_if_resized(console);
   if (stream_failed(console)) return std::nullopt;
-  const bool typed = console.device->is_keyboard();
+  const platform::Input input = console.device->input();
+  const bool typed = input == platform::Input::keyboard;
   note_question(console, prompt, question_suffix, line_end, typed);
   ask(console, prompt, question_suffix);
-  // A keyboard gets the line editor; a file or a pipe gives its next line, with nothing echoed.
+  // A keyboard gets the line editor; a terminal that edits its lines itself, a file or a pipe
+  // gives its next line, with nothing echoed by the program.
   std::optional<std::string> text =
-      typed ? edit_line(console) : take_line(console, stream_line_kept);
+      typed ? edit_line(console)
+            : take_line(console, input == platform::Input::typed_lines ? typed_line_kept
+                                                                       : stream_line_kept);
   if (!text) return std::nullopt;
-  if (line_end) put_text(console, "", true);
+  // A line typed at the terminal ended with its echoed line end.
+  if (line_end && input != platform::Input::typed_lines) put_text(console, "", true);
   note_answered(console);
   return text;
 }

@@ -25,7 +25,8 @@ Item next_item(Console& console) {
 std::optional<float> read_number(Console& console, std::string_view prompt) {
   start_console(console);
   if (stream_failed(console)) return std::nullopt;
-  if (console.device->is_keyboard()) {
+  // A terminal is asked the question and answers with a line; a file or a pipe gives its next item.
+  if (console.device->input() != platform::Input::stream) {
     const std::optional<std::string> line = read_line(console, prompt, true, true);
     if (!line) return std::nullopt;
     return parse_number(*line);

@@ -164,7 +164,7 @@ class MirroredDevice final : public platform::Device {
   void renew_buffer() override { platform::renew_model(screen_); }
   long write_stream(const char*, std::size_t count) override { return static_cast<long>(count); }
   int output_error() override { return 0; }
-  bool is_keyboard() override { return true; }
+  platform::Input input() override { return platform::Input::keyboard; }
 
   // One key at a time, each after the screen has been checked; a resize in the script stops the
   // keys until the console has laid the screen out again.

@@ -17,7 +17,7 @@ MemoryConsole MemoryConsole::stream_only() {
 }
 
 void MemoryConsole::type_keys(const std::vector<KeyCode>& keys, bool then_close) {
-  is_keyboard_ = true;
+  input_ = Input::keyboard;
   for (const KeyCode key : keys)
     keys_.push_back({key, std::nullopt});
   keyboard_closes_ = then_close;
@@ -27,8 +27,13 @@ void MemoryConsole::resize_after_keys(Coord size) {
   keys_.push_back({0, size});
 }
 
+void MemoryConsole::type_lines(std::string_view lines) {
+  set_stream_input(lines);
+  input_ = Input::typed_lines;
+}
+
 void MemoryConsole::set_stream_input(std::string_view bytes) {
-  is_keyboard_ = false;
+  input_ = Input::stream;
   stream_input_ = bytes;
   stream_input_next_ = 0;
 }
@@ -118,12 +123,12 @@ int MemoryConsole::output_error() {
   return first_output_error_;
 }
 
-bool MemoryConsole::is_keyboard() {
-  return is_keyboard_;
+Input MemoryConsole::input() {
+  return input_;
 }
 
 int MemoryConsole::read_keys(KeyCode* into, int room) {
-  if (!is_keyboard_) return 0;
+  if (input_ != Input::keyboard) return 0;
   if (keys_.empty() && keyboard_closes_) return -1;
   int taken = 0;
   while (taken < room && !keys_.empty()) {

@@ -58,6 +58,8 @@ class MemoryConsole final : public Device {
   void resize_after_keys(Coord size);
   // Standard input as a stream (not a keyboard) holding these bytes.
   void set_stream_input(std::string_view bytes);
+  // Standard input as a terminal that edits each line itself, on which these lines are typed.
+  void type_lines(std::string_view lines);
   // Limit how many bytes one write_stream() call takes, to exercise partial writes (0: no limit).
   void limit_stream_writes(std::size_t bytes) { stream_write_limit_ = bytes; }
   // Standard output takes `bytes` more bytes, then every write_stream() fails with `error` (an
@@ -90,7 +92,7 @@ class MemoryConsole final : public Device {
   void renew_buffer() override;
   long write_stream(const char* bytes, std::size_t count) override;
   int output_error() override;
-  bool is_keyboard() override;
+  Input input() override;
   int read_keys(KeyCode* into, int room) override;
   void wait_for_keys(int timeout_ms) override;
   long read_stream(char* into, std::size_t room) override;
@@ -112,7 +114,7 @@ class MemoryConsole final : public Device {
   int stream_write_error_ = 0;
   int first_output_error_ = 0;
 
-  bool is_keyboard_ = false;
+  Input input_ = Input::stream;
   struct KeyOrResize {
     KeyCode key = 0;
     std::optional<Coord> resize;

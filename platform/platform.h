@@ -46,6 +46,14 @@ struct ScreenInfo {
   Attribute attribute;  // the attribute new text takes
 };
 
+// What standard input is, and so how the answers to the questions arrive.
+enum class Input {
+  keyboard,     // a terminal read key by key: each answer is typed in the line editor
+  typed_lines,  // a terminal that edits and echoes each line itself (one that cannot move the
+                // cursor): each answer is its next line, and the line end is on the screen already
+  stream,       // a file or a pipe: the numbers are read item by item, without questions
+};
+
 // What read_stream() answers when the screen needs seeing to before any byte is read.
 inline constexpr long stream_interrupted = -2;
 
@@ -116,8 +124,8 @@ class Device {
 
   // --- The keyboard.
 
-  // Whether standard input is a keyboard (as opposed to a file or a pipe).
-  virtual bool is_keyboard() = 0;
+  // What standard input is, settled at start().
+  virtual Input input() = 0;
 
   // Moves at most `room` waiting key codes into `into` without blocking and returns how many;
   // input beyond `room` stays where it is for a later call. Returns -1 once the keyboard has gone

@@ -202,6 +202,13 @@ Coord terminal_size() {
           std::min<int>(size.ws_row, largest_screen.row)};
 }
 
+// Whether the terminal can move the cursor: TERM names a terminal, and not the dumb one, which
+// prints plain text only (the shell buffer of an editor, some consoles of build machines).
+bool terminal_moves_cursor() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 // Whether the character set of the locale that the program chose (LC_CTYPE) is UTF-8.
 bool locale_is_utf8() {
   std::string codeset = ::nl_langinfo(CODESET);
@@ -238,8 +245,11 @@ Terminal::~Terminal() {
 void Terminal::start() {
   if (started_) return;
   started_ = true;
-  const bool screen = ::isatty(STDOUT_FILENO) == 1;
-  const bool keyboard = ::isatty(STDIN_FILENO) == 1;
+  // A terminal that cannot move the cursor is left to itself: plain text out, lines in.
+  const bool cursor_moves = terminal_moves_cursor();
+  const bool screen = cursor_moves && ::isatty(STDOUT_FILENO) == 1;
+  const bool keyboard = cursor_moves && ::isatty(STDIN_FILENO) == 1;
+  typed_lines_ = !cursor_moves && ::isatty(STDIN_FILENO) == 1;
   if (!screen && !keyboard) return;
   const bool may_suspend = catch_signals();
   if (screen) {
@@ -377,8 +387,9 @@ int Terminal::output_error() {
 }
 
 // Settled once at start(): what standard input is does not change while the program runs.
-bool Terminal::is_keyboard() {
-  return keyboard_;
+Input Terminal::input() {
+  if (keyboard_) return Input::keyboard;
+  return typed_lines_ ? Input::typed_lines : Input::stream;
 }
 
 std::optional<int> Terminal::quiet_time_left() const {

@@ -14,6 +14,9 @@
 // and Ctrl+Z (which suspends it) reaches the program; the bytes become key codes through the key
 // decoder. Otherwise standard input is read as a stream of bytes.
 //
+// A terminal that cannot move the cursor (TERM unset or dumb) is neither: its output is plain bytes
+// and its input the lines it edits and echoes itself, in the settings it has.
+//
 // The terminal's own settings and a visible cursor come back on every way out: exit(), the end of
 // the input, and every signal that ends the process, after which the process ends by that signal.
 // Ctrl+Z (or SIGTSTP) gives them back too and stops the process; when it is continued, the
@@ -57,7 +60,7 @@ class Terminal final : public Device {
   void renew_buffer() override;
   long write_stream(const char* bytes, std::size_t count) override;
   int output_error() override;
-  bool is_keyboard() override;
+  Input input() override;
   int read_keys(KeyCode* into, int room) override;
   void wait_for_keys(int timeout_ms) override;
   long read_stream(char* into, std::size_t room) override;
@@ -91,6 +94,7 @@ class Terminal final : public Device {
   int output_error_ = 0;                  // see output_error()
 
   bool keyboard_ = false;       // standard input is a terminal in key-by-key mode
+  bool typed_lines_ = false;    // standard input is a terminal left to edit its lines itself
   bool keyboard_gone_ = false;  // it has hung up or ended
   termios key_by_key_{};        // the settings it is kept in
   KeyDecoder decoder_;

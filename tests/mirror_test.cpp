@@ -256,7 +256,7 @@ class SteppingDevice final : public Device {
     return device_.write_stream(bytes, count);
   }
   int output_error() override { return device_.output_error(); }
-  bool is_keyboard() override { return device_.is_keyboard(); }
+  platform::Input input() override { return device_.input(); }
   int read_keys(platform::KeyCode* into, int room) override {
     return device_.read_keys(into, room);
   }

@@ -1,5 +1,8 @@
 // The real program on a terminal: what the screen shows, and what it costs on the line.
 #include <gtest/gtest.h>
+#include <termios.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -116,5 +119,70 @@ TEST(TerminalProgram, ATypedSessionCostsLittleMoreThanItsText) {
   EXPECT_LE(static_cast<double>(sent), 1.15 * static_cast<double>(text))
       << sent << " bytes for " << text << " bytes of text";
 }
+
+// --- A terminal that cannot move the cursor.
+
+struct PlainCase {
+  const char* name;
+  std::string term;  // the TERM entry: "TERM=dumb", "TERM=" empty, or "TERM" alone to leave it unset
+};
+
+void PrintTo(const PlainCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class PlainTerminal : public testing::TestWithParam<PlainCase> {};
+
+termios settings_of(const PtySession& session) {
+  termios settings{};
+  ::tcgetattr(session.master(), &settings);
+  return settings;
+}
+
+// The dialogue as plain text: no escape sequence, answers typed with the terminal's own line
+// editing and echo, and the terminal's settings never touched.
+TEST_P(PlainTerminal, GetsPlainTextAndKeepsItsOwnLineEditing) {
+  PtyOptions options = PtyOptions::sized(60, 12);
+  options.environment = {"LC_ALL=C.UTF-8", GetParam().term};
+  options.settings = users_settings();
+  const auto session = PtySession::run_program(options);
+  ASSERT_TRUE(session->wait_for_text("Rows? "));
+  expect_same_settings(settings_of(*session), users_settings());
+  // A correction with the terminal's erase key, then the answers line by line.
+  const std::string erase(1, static_cast<char>(users_settings().c_cc[VERASE]));
+  const std::pair<std::string, std::string> lines[] = {
+      {"12" + erase + "3\r", "Notes? "}, {"4\r", "Ticks per row? "}, {"6\r", "Another? (y/n) "}};
+  for (const auto& [typed, next_question] : lines) {
+    session->send(typed);
+    ASSERT_TRUE(session->wait_for_text(next_question));
+  }
+  session->send("n\r");
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 0);
+  EXPECT_EQ(session->received().find('\x1b'), std::string::npos);
+  EXPECT_EQ(trimmed(session->screen()),
+            (std::vector<std::string>{title, "", "Rows? 13", "Notes? 4", "Ticks per row? 6",
+                                      "0:0 3:2 6:3 9:4", "Another? (y/n) n", "", "", "", "", ""}));
+  expect_same_settings(settings_of(*session), users_settings());
+}
+
+TEST_P(PlainTerminal, CtrlCEndsTheProgramAndTheTerminalIsAsItWas) {
+  PtyOptions options = PtyOptions::sized(60, 12);
+  options.environment = {"LC_ALL=C.UTF-8", GetParam().term};
+  options.settings = users_settings();
+  const auto session = PtySession::run_program(options);
+  ASSERT_TRUE(session->wait_for_text("Rows? "));
+  session->send("1\x03");
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->end_signal(), SIGINT);
+  EXPECT_EQ(session->received().find('\x1b'), std::string::npos);
+  expect_same_settings(settings_of(*session), users_settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(Term, PlainTerminal,
+                         testing::Values(PlainCase{"Dumb", "TERM=dumb"},
+                                         PlainCase{"Empty", "TERM="},
+                                         PlainCase{"Unset", "TERM"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -159,6 +159,8 @@ RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& op
       make_non_blocking(STDIN_FILENO);
       make_non_blocking(STDOUT_FILENO);
     }
+    // A terminal for output moves the cursor, whatever the test was started from.
+    ::setenv("TERM", "xterm", 1);
     for (const std::string& entry : options.environment)
       ::putenv(const_cast<char*>(entry.c_str()));
     ::signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);

@@ -155,6 +155,9 @@ void PtySession::start(const std::function<void(ChildLink&)>& child) {
   if (pid_ < 0) fail("forkpty");
   if (pid_ == 0) {
     if (options_.input_on_pipe) ::dup2(input_pipe[0], STDIN_FILENO);
+    // The emulator is a terminal that moves the cursor, whatever the test was started from; an
+    // entry of the options may say otherwise.
+    ::setenv("TERM", "xterm", 1);
     for (const std::string& entry : options_.environment)
       ::putenv(const_cast<char*>(entry.c_str()));
     ::signal(SIGPIPE, SIG_DFL);
