@@ -49,7 +49,8 @@ std::string upper_cased(std::string text) {
 // Asks "Another? (y/n) " until the answer is y, Y, n or N; true for yes. None when no answer came.
 std::optional<bool> ask_another(Console& console) {
   for (;;) {
-    const std::optional<std::string> answer = read_line(console, "Another? (y/n) ", false, true);
+    const std::optional<std::string> answer =
+        read_line(console, "Another? (y/n) ", QuestionSuffix::no, LineEnd::yes);
     if (!answer) return std::nullopt;
     const std::string upper = upper_cased(*answer);
     if (upper == "Y") return true;
@@ -61,19 +62,19 @@ std::optional<bool> ask_another(Console& console) {
 
 void show_title(Console& console) {
   clear_screen(console);
-  write_text(console, "QUV's tuplet calculator for trackers", true);
+  write_text(console, "QUV's tuplet calculator for trackers", LineEnd::yes);
 }
 
 Outcome run_calculation(Console& console) {
-  write_text(console, "", true);
+  write_text(console, "", LineEnd::yes);
   const std::optional<float> rows = ask_whole_number(console, "Rows", 3, 256);
   if (!rows) return unless_failed(console, Kind::input_ended);
   const std::optional<float> notes = ask_whole_number(console, "Notes", 2, *rows - 1);
   if (!notes) return unless_failed(console, Kind::input_ended);
   const std::optional<float> ticks = ask_whole_number(console, "Ticks per row", 1, 256);
   if (!ticks) return unless_failed(console, Kind::input_ended);
-  write_text(console, position_line(*rows, *notes, *ticks), false);
-  write_text(console, "", true);
+  write_text(console, position_line(*rows, *notes, *ticks), LineEnd::no);
+  write_text(console, "", LineEnd::yes);
   // No answer here is the input's end, which leaves nothing undone; and output that failed after
   // the answer ends the dialogue all the same.
   const std::optional<bool> another = ask_another(console);

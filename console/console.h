@@ -29,6 +29,11 @@ struct StreamSource {
   bool ended = false;    // the end of the data has been seen
 };
 
+// Whether a line end ("\r\n") follows: after a written text, or after a typed answer.
+enum class LineEnd { no, yes };
+// Whether the question suffix "? " follows a question's prompt.
+enum class QuestionSuffix { no, yes };
+
 // A key the line editor acted on, as the journal keeps it. Up and Down move by a row of the screen:
 // they keep the row's length when they were typed, so that a screen of another width moves the
 // answer's insertion point as far as it moved then.
@@ -42,13 +47,13 @@ struct EditKey {
 struct JournalEntry {
   enum class Kind { clear, text, question };
   Kind kind = Kind::text;
-  std::string text{};      // the text written, or the question's prompt
-  bool suffix = false;     // question: "? " after the prompt
-  bool line_end = false;   // a line end after the text, or after the answer
-  bool typed = false;      // question: answered in the line editor, with `keys`
+  std::string text{};  // the text written, or the question's prompt
+  QuestionSuffix suffix = QuestionSuffix::no;
+  LineEnd line_end = LineEnd::no;  // after the text, or after the answer
+  bool typed = false;              // question: answered in the line editor, with `keys`
   std::vector<EditKey> keys{};
-  bool answered = false;   // question: the answer is in and its line end written
-  int line_feeds = 0;      // line feeds written so far: each takes the cursor down a row
+  bool answered = false;  // question: the answer is in and its line end written
+  int line_feeds = 0;     // line feeds written so far: each takes the cursor down a row
 };
 
 // What the screen has been given since it was last cleared, oldest first; entries far enough back
@@ -101,7 +106,7 @@ struct Console {
 // which), after which the program has nothing left to do.
 
 void clear_screen(Console& console);
-void write_text(Console& console, std::string_view text, bool line_end);
+void write_text(Console& console, std::string_view text, LineEnd line_end);
 std::optional<std::string> read_line(Console& console, std::string_view prompt,
-                                     bool question_suffix, bool line_end);
+                                     QuestionSuffix suffix, LineEnd line_end);
 std::optional<float> read_number(Console& console, std::string_view prompt);

@@ -23,9 +23,9 @@ bool ends_row(const JournalEntry& entry) {
     case Kind::clear:
       return true;
     case Kind::text:
-      return entry.line_end || (!entry.text.empty() && entry.text.back() == '\n');
+      return entry.line_end == LineEnd::yes || (!entry.text.empty() && entry.text.back() == '\n');
     case Kind::question:
-      return entry.answered && entry.line_end;
+      return entry.answered && entry.line_end == LineEnd::yes;
   }
   return false;
 }
@@ -50,7 +50,8 @@ void drop_unseen(Journal& journal) {
   const std::size_t first = first_on_screen(journal, kept_line_feeds);
   for (std::size_t index = 0; index < first; ++index)
     journal.line_feeds -= journal.entries[index].line_feeds;
-  journal.entries.erase(journal.entries.begin(), journal.entries.begin() + static_cast<long>(first));
+  journal.entries.erase(journal.entries.begin(),
+                        journal.entries.begin() + static_cast<long>(first));
 }
 
 void add(Console& console, JournalEntry entry) {
@@ -86,7 +87,7 @@ std::optional<EditState> write_again(Console& console, const JournalEntry& entry
     if (!entry.answered) return state;
     finish_edit(console, state);
   }
-  if (entry.answered && entry.line_end) put_text(console, "", true);
+  if (entry.answered && entry.line_end == LineEnd::yes) put_text(console, "", LineEnd::yes);
   return std::nullopt;
 }
 
@@ -99,17 +100,17 @@ void note_clear(Console& console) {
   console.journal.entries.push_back({.kind = Kind::clear});
 }
 
-void note_text(Console& console, std::string_view text, bool line_end) {
-  if (!keeps_journal(console) || (text.empty() && !line_end)) return;
+void note_text(Console& console, std::string_view text, LineEnd line_end) {
+  if (!keeps_journal(console) || (text.empty() && line_end == LineEnd::no)) return;
   const auto line_feeds = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   add(console, {.kind = Kind::text,
                 .text = std::string(text),
                 .line_end = line_end,
-                .line_feeds = line_feeds + (line_end ? 1 : 0)});
+                .line_feeds = line_feeds + (line_end == LineEnd::yes ? 1 : 0)});
 }
 
-void note_question(Console& console, std::string_view prompt, bool suffix, bool line_end,
-                   bool typed) {
+void note_question(Console& console, std::string_view prompt, QuestionSuffix suffix,
+                   LineEnd line_end, bool typed) {
   if (!keeps_journal(console)) return;
   add(console, {.kind = Kind::question,
                 .text = std::string(prompt),
@@ -126,7 +127,7 @@ void note_answered(Console& console) {
   JournalEntry* question = open_question(console);
   if (question == nullptr) return;
   question->answered = true;
-  if (question->line_end) {
+  if (question->line_end == LineEnd::yes) {
     question->line_feeds = 1;
     ++console.journal.line_feeds;
   }
@@ -142,7 +143,7 @@ std::optional<EditState> lay_out_again_if_resized(Console& console) {
   blank_text_area(console);
   const std::vector<JournalEntry>& entries = console.journal.entries;
   if (!entries.empty() && entries.front().kind != Kind::clear)
-    set_cursor(console, screen_size(console).rows, 1, keep_visibility);
+    set_cursor(console, screen_size(console).rows, 1, Visibility::keep);
   std::optional<EditState> open_answer;
   for (const JournalEntry& entry : entries)
     open_answer = write_again(console, entry);

@@ -13,10 +13,10 @@
 
 // What the calculator gives the screen, noted as it comes.
 void note_clear(Console& console);
-void note_text(Console& console, std::string_view text, bool line_end);
+void note_text(Console& console, std::string_view text, LineEnd line_end);
 // A question whose answer is typed in the line editor (`typed`) or read from the input stream.
-void note_question(Console& console, std::string_view prompt, bool suffix, bool line_end,
-                   bool typed);
+void note_question(Console& console, std::string_view prompt, QuestionSuffix suffix,
+                   LineEnd line_end, bool typed);
 // A key that the line editor acted on in the answer to the last question.
 void note_key(Console& console, EditKey key);
 // The last question's answer is in, and its line end written when asked for.

@@ -27,7 +27,7 @@ TextCell cell_after(TextCell from, int n, int columns) {
 }
 
 void hide(Console& console) {
-  set_cursor(console, 0, 0, hide_cursor);
+  set_cursor(console, keep_row, keep_column, Visibility::hide);
 }
 
 // Removes `count` characters at the insertion point, redraws the tail moved left over blanks, and
@@ -37,7 +37,7 @@ void delete_characters(Console& console, EditState& state, int count) {
   state.text.erase(static_cast<std::size_t>(state.pos), static_cast<std::size_t>(count));
   write_raw(console, std::string_view(state.text).substr(static_cast<std::size_t>(state.pos)));
   write_raw(console, std::string(static_cast<std::size_t>(count), ' '));
-  set_cursor(console, state.cursor.row, state.cursor.column, keep_visibility);
+  set_cursor(console, state.cursor.row, state.cursor.column, Visibility::keep);
 }
 
 // Inserts `characters` at the insertion point, redraws from there to the end of the text and puts
@@ -148,23 +148,23 @@ void move_cursor_by(Console& console, EditState& state, int n) {
   if (!in_stream_mode(console) && state.cursor.row == state.rows + 1 && state.cursor.column == 1) {
     // Just past the bottom-right cell: a line end scrolls the text area and lands on the last row,
     // where the line goes on.
-    set_cursor(console, state.rows, state.columns, keep_visibility);
+    set_cursor(console, state.rows, state.columns, Visibility::keep);
     write_raw(console, "\r\n");
     continue_line_at_cursor(console);
     return;
   }
-  set_cursor(console, state.cursor.row, state.cursor.column, keep_visibility);
+  set_cursor(console, state.cursor.row, state.cursor.column, Visibility::keep);
 }
 
-void ask(Console& console, std::string_view prompt, bool suffix) {
-  write_raw(console, {}, true);  // a line end still owed by earlier output comes first
-  put_text(console, prompt, false);
-  if (suffix) put_text(console, "? ", false);
+void ask(Console& console, std::string_view prompt, QuestionSuffix suffix) {
+  write_raw(console, {}, Force::yes);  // a line end still owed by earlier output comes first
+  put_text(console, prompt, LineEnd::no);
+  if (suffix == QuestionSuffix::yes) put_text(console, "? ", LineEnd::no);
 }
 
 EditState begin_edit(Console& console) {
   EditState state;
-  state.was_visible = set_cursor(console, 0, 0, show_cursor).was_visible;
+  state.was_visible = set_cursor(console, keep_row, keep_column, Visibility::show).was_visible;
   return state;
 }
 
@@ -175,14 +175,15 @@ EditKey edit_key(Console& console, EditState& state, EditKey key) {
   state.rows = size.rows;
   if (key.row_length == 0) key.row_length = state.columns;
   act_on_key(console, state, key);
-  set_cursor(console, 0, 0, show_cursor);
+  set_cursor(console, keep_row, keep_column, Visibility::show);
   return key;
 }
 
 std::string finish_edit(Console& console, EditState& state) {
   state.cursor = cursor_position(console);
   move_cursor_by(console, state, static_cast<int>(state.text.size()) - state.pos);
-  set_cursor(console, 0, 0, state.was_visible ? show_cursor : hide_cursor);
+  set_cursor(console, keep_row, keep_column,
+             state.was_visible ? Visibility::show : Visibility::hide);
   return state.text;
 }
 
@@ -211,23 +212,24 @@ std::optional<std::string> edit_line(Console& console) {
 }
 
 std::optional<std::string> read_line(Console& console, std::string_view prompt,
-                                     bool question_suffix, bool line_end) {
+                                     QuestionSuffix suffix, LineEnd line_end) {
   start_console(console);
   lay_out_again_if_resized(console);
   if (stream_failed(console)) return std::nullopt;
   const platform::Input input = console.device->input();
   const bool typed = input == platform::Input::keyboard;
-  note_question(console, prompt, question_suffix, line_end, typed);
-  ask(console, prompt, question_suffix);
+  note_question(console, prompt, suffix, line_end, typed);
+  ask(console, prompt, suffix);
   // A keyboard gets the line editor; a terminal that edits its lines itself, a file or a pipe
   // gives its next line, with nothing echoed by the program.
   std::optional<std::string> text =
       typed ? edit_line(console)
-            : take_line(console, input == platform::Input::typed_lines ? typed_line_kept
-                                                                       : stream_line_kept);
+            : take_line(console,
+                        input == platform::Input::typed_lines ? typed_line_kept : stream_line_kept);
   if (!text) return std::nullopt;
   // A line typed at the terminal ended with its echoed line end.
-  if (line_end && input != platform::Input::typed_lines) put_text(console, "", true);
+  if (line_end == LineEnd::yes && input != platform::Input::typed_lines)
+    put_text(console, "", LineEnd::yes);
   note_answered(console);
   return text;
 }

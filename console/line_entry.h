@@ -9,17 +9,17 @@
 
 // What the line editor works with while one line is typed.
 struct EditState {
-  std::string text;  // every byte 32 to 255
-  int pos = 0;       // insertion point, 0 to text.size()
-  TextCell cursor;   // the cell of the insertion point, as far as the editor knows
-  int columns = 0;   // C: columns of the text area, read again at every key
-  int rows = 0;      // H: rows of the text area, likewise
+  std::string text;          // every byte 32 to 255
+  int pos = 0;               // insertion point, 0 to text.size()
+  TextCell cursor;           // the cell of the insertion point, as far as the editor knows
+  int columns = 0;           // C: columns of the text area, read again at every key
+  int rows = 0;              // H: rows of the text area, likewise
   bool was_visible = false;  // the cursor's visibility when the line began, given back at its end
 };
 
 // Writes a question: a line end still owed by earlier output first, then the prompt, and "? " when
 // `suffix` is set.
-void ask(Console& console, std::string_view prompt, bool suffix);
+void ask(Console& console, std::string_view prompt, QuestionSuffix suffix);
 
 // Lets the user type and edit one line, starting at the cursor; returns it on Enter (without the
 // Enter). No value when the keyboard has gone, or a standard stream has failed, before Enter. A

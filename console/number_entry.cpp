@@ -27,7 +27,8 @@ std::optional<float> read_number(Console& console, std::string_view prompt) {
   if (stream_failed(console)) return std::nullopt;
   // A terminal is asked the question and answers with a line; a file or a pipe gives its next item.
   if (console.device->input() != platform::Input::stream) {
-    const std::optional<std::string> line = read_line(console, prompt, true, true);
+    const std::optional<std::string> line =
+        read_line(console, prompt, QuestionSuffix::yes, LineEnd::yes);
     if (!line) return std::nullopt;
     return parse_number(*line);
   }

@@ -58,10 +58,10 @@ void write_stream(Console& console, std::string_view bytes) {
   }
 }
 
-// The text area keeps the place and the height the window had when it was first needed. It moves
-// only when scrolling takes it down the buffer; a window that moves to follow the cursor, or that
-// the terminal makes smaller or larger, leaves it where it is.
-int fixed_area_height(Console& console) {
+// Fixes the text area, the first time it is needed, where the window is and as tall, and gives its
+// height. It moves only when scrolling takes it down the buffer; a window that moves to follow the
+// cursor leaves it where it is. (A screen of another size starts anew: start_screen_anew().)
+int fix_text_area(Console& console) {
   if (console.area_height == 0) {
     console.area_top = console.window.top;
     console.area_height =
@@ -80,7 +80,7 @@ struct AreaRows {
 // The text area's rows, kept inside a buffer of `buffer_rows` (a failed query assumes a smaller
 // one than the real buffer).
 AreaRows area_rows(Console& console, int buffer_rows) {
-  const int height = fixed_area_height(console);
+  const int height = fix_text_area(console);
   const int last_row = std::max(buffer_rows - 1, 0);
   const int top = std::clamp(console.area_top, 0, last_row);
   const int bottom = std::clamp(console.area_top + height - 1, top, last_row);
@@ -305,7 +305,7 @@ void clear_screen(Console& console) {
 }
 
 void blank_text_area(Console& console) {
-  fixed_area_height(console);
+  fix_text_area(console);
   console.pending_line_end = false;
   console.wrapped_to.reset();
   if (in_stream_mode(console)) return;
@@ -324,13 +324,13 @@ void start_screen_anew(Console& console) {
   console.wrapped_to.reset();
 }
 
-void write_raw(Console& console, std::string_view bytes, bool force) {
+void write_raw(Console& console, std::string_view bytes, Force force) {
   start_console(console);
   if (in_stream_mode(console)) {
     write_stream(console, bytes);
     return;
   }
-  if (bytes.empty() && !force) return;  // a pending line end stays pending
+  if (bytes.empty() && force == Force::no) return;  // a pending line end stays pending
   ScreenWrite write = begin_write(console);
   carry_out_pending_line_end(write);
   for (const char byte : bytes)
@@ -344,16 +344,16 @@ void write_raw(Console& console, std::string_view bytes, bool force) {
   read_window(console);
 }
 
-void write_text(Console& console, std::string_view text, bool line_end) {
+void write_text(Console& console, std::string_view text, LineEnd line_end) {
   start_console(console);
   lay_out_again_if_resized(console);
   note_text(console, text, line_end);
   put_text(console, text, line_end);
 }
 
-void put_text(Console& console, std::string_view text, bool line_end) {
+void put_text(Console& console, std::string_view text, LineEnd line_end) {
   if (!text.empty()) write_raw(console, text);
-  if (line_end) write_raw(console, "\r\n");
+  if (line_end == LineEnd::yes) write_raw(console, "\r\n");
 }
 
 TextCell cursor_position(Console& console) {
@@ -365,21 +365,26 @@ TextCell cursor_position(Console& console) {
   return {screen.cursor.column + 1, screen.cursor.row + 1 - area.top};
 }
 
-CursorMove set_cursor(Console& console, int row, int column, int visibility) {
+CursorMove set_cursor(Console& console, int row, int column, Visibility visibility) {
   start_console(console);
-  const bool row_outside = row != 0 && (row < 1 || row > fixed_area_height(console));
-  const bool column_outside = column != 0 && (column < 1 || column > screen_size(console).columns);
-  if (row_outside || column_outside) row = column = 0;
-  if (row == 0 || column == 0) {
+  const bool row_outside = row != keep_row && (row < 1 || row > fix_text_area(console));
+  const bool column_outside =
+      column != keep_column && (column < 1 || column > screen_size(console).columns);
+  if (row_outside || column_outside) {
+    row = keep_row;
+    column = keep_column;
+  }
+  if (row == keep_row || column == keep_column) {
     const TextCell current = cursor_position(console);
-    if (row == 0) row = current.row;
-    if (column == 0) column = current.column;
+    if (row == keep_row) row = current.row;
+    if (column == keep_column) column = current.column;
   }
   console.pending_line_end = false;
   CursorMove move{false, row, column};
   if (in_stream_mode(console)) return move;
   move.was_visible = device(console).cursor_visible().value_or(false);
-  if (visibility != keep_visibility) device(console).set_cursor_visible(visibility != hide_cursor);
+  if (visibility != Visibility::keep)
+    device(console).set_cursor_visible(visibility == Visibility::show);
   device(console).set_cursor_position({column - 1, console.area_top + row - 1});
   return move;
 }
@@ -389,7 +394,7 @@ CursorMove set_cursor(Console& console, int row, int column, int visibility) {
 ScreenSize screen_size(Console& console) {
   start_console(console);
   if (in_stream_mode(console)) return {fallback_columns, fallback_rows};
-  return {console.window.right + 1, fixed_area_height(console)};
+  return {console.window.right + 1, fix_text_area(console)};
 }
 
 void continue_line_at_cursor(Console& console) {

@@ -27,17 +27,22 @@ struct CursorMove {
   int column = 0;
 };
 
-// Visibility arguments of set_cursor(); any other non-zero value shows the cursor too.
-inline constexpr int keep_visibility = -1;
-inline constexpr int hide_cursor = 0;
-inline constexpr int show_cursor = 1;
+// What set_cursor() does to the cursor's visibility.
+enum class Visibility { keep, hide, show };
+// set_cursor()'s row and column that keep the cursor's own.
+inline constexpr int keep_row = 0;
+inline constexpr int keep_column = 0;
+
+// Whether an empty write_raw() is still a write: it carries out a line end owed by earlier output
+// and places the cursor.
+enum class Force { no, yes };
 
 // First contact with the platform console, done once by whichever operation comes first.
 void start_console(Console& console);
 
 // clear_screen and write_text as the journal repeats them: without a note in it.
 void blank_text_area(Console& console);
-void put_text(Console& console, std::string_view text, bool line_end);
+void put_text(Console& console, std::string_view text, LineEnd line_end);
 
 // The screen state for a new, blank buffer of another size: the window read anew, the text area to
 // be taken again at first need, no line end owed.
@@ -45,15 +50,15 @@ void start_screen_anew(Console& console);
 
 bool in_stream_mode(const Console& console);
 
-// The single write primitive under write_text and the line editor's echo. A zero-count write with
-// `force` carries out a pending line end and places the cursor.
-void write_raw(Console& console, std::string_view bytes, bool force = false);
+// The single write primitive under write_text and the line editor's echo: the bytes as text, with
+// BS, TAB, CR, LF and BEL acting.
+void write_raw(Console& console, std::string_view bytes, Force force = Force::no);
 
 TextCell cursor_position(Console& console);
 
-// row, column: 1-based, 0 keeps the current one; visibility: keep_visibility, hide_cursor or any
-// other value to show it. An out-of-area position is ignored and only the visibility applies.
-CursorMove set_cursor(Console& console, int row, int column, int visibility);
+// row, column: 1-based, or keep_row and keep_column for the cursor's own. An out-of-area position
+// is ignored and only the visibility applies.
+CursorMove set_cursor(Console& console, int row, int column, Visibility visibility);
 
 ScreenSize screen_size(Console& console);
 

@@ -203,7 +203,8 @@ class MirroredDevice final : public platform::Device {
     screen_.unsent.clear();
     require(emulator_.cursor_visible() == model.cursor_visible,
             "the emulator shows the cursor otherwise");
-    if (model.cursor_visible) require(emulator_.cursor() == model.cursor, "the cursor is elsewhere");
+    if (model.cursor_visible)
+      require(emulator_.cursor() == model.cursor, "the cursor is elsewhere");
   }
 
   // The model's rows beside the emulator's, and the bytes of the last update.
@@ -239,9 +240,10 @@ class MirroredDevice final : public platform::Device {
 // out.
 void run_dialogue(Console& console) {
   clear_screen(console);
-  write_text(console, "Title", true);
-  while (const std::optional<std::string> line = read_line(console, "Q", true, true))
-    write_text(console, *line, true);
+  write_text(console, "Title", LineEnd::yes);
+  while (const std::optional<std::string> line =
+             read_line(console, "Q", QuestionSuffix::yes, LineEnd::yes))
+    write_text(console, *line, LineEnd::yes);
 }
 
 }  // namespace

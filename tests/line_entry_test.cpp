@@ -49,9 +49,9 @@ struct Editor {
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
 
-  std::optional<std::string> ask(std::string_view prompt, const Keys& keys, bool suffix = true) {
+  std::optional<std::string> ask(std::string_view prompt, const Keys& keys) {
     device.type_keys(keys);
-    return read_line(console, prompt, suffix, true);
+    return read_line(console, prompt, QuestionSuffix::yes, LineEnd::yes);
   }
 
   Rows rows() const { return screen_rows(device); }
@@ -62,12 +62,12 @@ struct Editor {
 TEST(LineEditor, TypedLineIsReturnedAndTheRowEnded) {
   Editor editor({20, 4});
   editor.device.type_keys(typed("12") + Keys{key_enter, key_line_feed});
-  EXPECT_EQ(read_line(editor.console, "Rows", true, true), "12");
+  EXPECT_EQ(read_line(editor.console, "Rows", QuestionSuffix::yes, LineEnd::yes), "12");
   EXPECT_EQ(editor.rows(), (Rows{"Rows? 12", "", "", ""}));
   EXPECT_EQ(editor.cursor(), (TextCell{1, 2}));
   EXPECT_TRUE(editor.device.cursor_shown());
 
-  EXPECT_EQ(read_line(editor.console, "Another? (y/n) ", false, true), "");
+  EXPECT_EQ(read_line(editor.console, "Another? (y/n) ", QuestionSuffix::no, LineEnd::yes), "");
   EXPECT_EQ(editor.rows(), (Rows{"Rows? 12", "Another? (y/n)", "", ""}));
   EXPECT_EQ(editor.cursor(), (TextCell{1, 3}));
 }
@@ -88,7 +88,7 @@ class EditKeys : public testing::TestWithParam<EditCase> {};
 TEST_P(EditKeys, ShowTheTextAndPlaceTheCursor) {
   const EditCase& c = GetParam();
   Editor editor(c.size);
-  if (c.after_title) write_text(editor.console, "title", true);
+  if (c.after_title) write_text(editor.console, "title", LineEnd::yes);
   EXPECT_EQ(editor.ask("Rows", c.keys), std::nullopt);  // the keyboard closed before Enter
   Rows shown = c.shown;
   shown.resize(static_cast<std::size_t>(c.size.row));
@@ -219,8 +219,8 @@ TEST(LineEditor, EditsAreReturnedExactly) {
 TEST(LineEditor, KeysTypedAheadGoToTheNextQuestion) {
   Editor editor({30, 6});
   editor.device.type_keys(typed("4\r3\r"));
-  EXPECT_EQ(read_line(editor.console, "Rows", true, true), "4");
-  EXPECT_EQ(read_line(editor.console, "Notes", true, true), "3");
+  EXPECT_EQ(read_line(editor.console, "Rows", QuestionSuffix::yes, LineEnd::yes), "4");
+  EXPECT_EQ(read_line(editor.console, "Notes", QuestionSuffix::yes, LineEnd::yes), "3");
   EXPECT_EQ(editor.rows(), (Rows{"Rows? 4", "Notes? 3", "", "", "", ""}));
 }
 
@@ -228,7 +228,7 @@ TEST(LineEditor, KeysTypedAheadGoToTheNextQuestion) {
 // on the last row.
 TEST(LineEditor, EnterAfterTypingPastTheBottomRightCell) {
   Editor editor({10, 2});
-  write_text(editor.console, "title", true);
+  write_text(editor.console, "title", LineEnd::yes);
   EXPECT_EQ(editor.ask("Rows", typed("12345") + Keys{key_enter}), "12345");
   EXPECT_EQ(editor.rows(), (Rows{"5", ""}));
   EXPECT_EQ(editor.cursor(), (TextCell{1, 2}));
@@ -254,8 +254,8 @@ TEST(LineEditor, PastedLinesLoseNothing) {
   Editor editor({80, 25});
   const std::string long_line(700, '7');
   editor.device.type_keys(typed(long_line + "\r" + "3\r"));
-  EXPECT_EQ(read_line(editor.console, "Rows", true, true), long_line);
-  EXPECT_EQ(read_line(editor.console, "Notes", true, true), "3");
+  EXPECT_EQ(read_line(editor.console, "Rows", QuestionSuffix::yes, LineEnd::yes), long_line);
+  EXPECT_EQ(read_line(editor.console, "Notes", QuestionSuffix::yes, LineEnd::yes), "3");
 }
 
 // With standard output a file, the echo goes out as plain bytes.
@@ -264,8 +264,8 @@ TEST(LineEditor, StreamOutputGetsThePromptTheEchoAndTheLineEnd) {
   Console console;
   console.device = &device;
   device.type_keys(typed("12") + Keys{key_enter} + typed("ab") + Keys{key_backspace, key_enter});
-  EXPECT_EQ(read_line(console, "Rows", true, true), "12");
-  EXPECT_EQ(read_line(console, "Another? (y/n) ", false, true), "a");
+  EXPECT_EQ(read_line(console, "Rows", QuestionSuffix::yes, LineEnd::yes), "12");
+  EXPECT_EQ(read_line(console, "Another? (y/n) ", QuestionSuffix::no, LineEnd::yes), "a");
   EXPECT_EQ(device.stream_output(), "Rows? 12\r\nAnother? (y/n) ab \r\n");
 }
 
@@ -278,13 +278,13 @@ TEST(LineEditor, StreamOutputNeverGetsALineEndFromACursorMove) {
   // 80 x 25 screen.
   const std::string text(2081, 'x');
   device.type_keys(typed(text) + Keys{key_home, key_end, key_enter});
-  EXPECT_EQ(read_line(console, "Rows", true, true), text);
+  EXPECT_EQ(read_line(console, "Rows", QuestionSuffix::yes, LineEnd::yes), text);
   EXPECT_EQ(device.stream_output(), "Rows? " + text + "\r\n");
 }
 
 TEST(LineEditor, CursorVisibilityIsGivenBack) {
   Editor editor({20, 4});
-  set_cursor(editor.console, 0, 0, hide_cursor);
+  set_cursor(editor.console, keep_row, keep_column, Visibility::hide);
   EXPECT_EQ(editor.ask("Rows", typed("1") + Keys{key_enter}), "1");
   EXPECT_FALSE(editor.device.cursor_shown());
 }

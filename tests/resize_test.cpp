@@ -43,9 +43,10 @@ Step resize(Coord size) {
 // out.
 void run_dialogue(Console& console) {
   clear_screen(console);
-  write_text(console, "A title", true);
-  while (const std::optional<std::string> line = read_line(console, "Q", true, true))
-    write_text(console, *line, true);
+  write_text(console, "A title", LineEnd::yes);
+  while (const std::optional<std::string> line =
+             read_line(console, "Q", QuestionSuffix::yes, LineEnd::yes))
+    write_text(console, *line, LineEnd::yes);
 }
 
 struct Screen {
@@ -130,11 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The text follows the width: a long answer laid out again narrower and wider, with the
         // line being typed carried along.
-        ResizeCase{"LongAnswerNarrowedAndWidened",
-                   {20, 6},
-                   {keys("0123456789abcdefghijklmnopqrstuvwxyz0123456789"), resize({7, 4}),
-                    keys("XYZ"), key(key_home), keys("<"), resize({33, 9}), key(key_end),
-                    keys(">\r"), keys("next\r")}},
+        ResizeCase{
+            "LongAnswerNarrowedAndWidened",
+            {20, 6},
+            {keys("0123456789abcdefghijklmnopqrstuvwxyz0123456789"), resize({7, 4}), keys("XYZ"),
+             key(key_home), keys("<"), resize({33, 9}), key(key_end), keys(">\r"), keys("next\r")}},
         // A terminal that gives its real size late: one cell at first.
         ResizeCase{"OneCellThenARealSize",
                    {1, 1},

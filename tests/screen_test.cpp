@@ -82,7 +82,7 @@ class AfterFullRow : public testing::TestWithParam<AfterFullRowCase> {};
 
 TEST_P(AfterFullRow, ContinuesOnTheNextRow) {
   Screen screen({5, 4});
-  write_text(screen.console, "abcde", false);
+  write_text(screen.console, "abcde", LineEnd::no);
   write_raw(screen.console, GetParam().then);
   EXPECT_EQ(screen.rows(), GetParam().rows);
   EXPECT_EQ(screen.device.cursor(), GetParam().cursor);
@@ -104,20 +104,20 @@ class BottomRow : public testing::Test {
  protected:
   // "top" on row 0, the cursor in column 1 of the bottom row.
   BottomRow() {
-    write_text(screen.console, "top", true);
-    write_text(screen.console, "", true);
+    write_text(screen.console, "top", LineEnd::yes);
+    write_text(screen.console, "", LineEnd::yes);
   }
   Screen screen{Coord{5, 3}};
 };
 
 TEST_F(BottomRow, FillingTheBottomRightCellOwesTheLineEnd) {
-  write_text(screen.console, "abcde", false);
+  write_text(screen.console, "abcde", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"top", "", "abcde"}));
   EXPECT_EQ(screen.device.cursor(), (Coord{4, 2}));
   EXPECT_EQ(cursor_position(screen.console), (TextCell{5, 3}));
 
   // The next write first scrolls one row and goes on in column 1 of the bottom row.
-  write_text(screen.console, "x", false);
+  write_text(screen.console, "x", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"", "abcde", "x"}));
   EXPECT_EQ(screen.device.cursor(), (Coord{1, 2}));
 }
@@ -134,7 +134,7 @@ void PrintTo(const BottomRowLineCase& test, std::ostream* out) {
 class BottomRowLine : public BottomRow, public testing::WithParamInterface<BottomRowLineCase> {};
 
 TEST_P(BottomRowLine, ScrollsAndEndsInColumnOneOfTheBottomRow) {
-  write_text(screen.console, GetParam().text, true);
+  write_text(screen.console, GetParam().text, LineEnd::yes);
   EXPECT_EQ(screen.rows(), GetParam().rows);
   EXPECT_EQ(screen.device.cursor(), (Coord{0, 2}));
 }
@@ -148,31 +148,31 @@ INSTANTIATE_TEST_SUITE_P(
         BottomRowLineCase{"abcde", {"abcde", "", ""}}));
 
 TEST_F(BottomRow, ZeroCountWriteCarriesOutTheOwedLineEndOnlyWhenForced) {
-  write_text(screen.console, "abcde", false);
+  write_text(screen.console, "abcde", LineEnd::no);
 
-  write_raw(screen.console, "", false);
+  write_raw(screen.console, "", Force::no);
   EXPECT_EQ(screen.rows(), (Rows{"top", "", "abcde"}));
   EXPECT_EQ(cursor_position(screen.console), (TextCell{5, 3}));
 
-  write_raw(screen.console, "", true);
+  write_raw(screen.console, "", Force::yes);
   EXPECT_EQ(screen.rows(), (Rows{"", "abcde", ""}));
   EXPECT_EQ(screen.device.cursor(), (Coord{0, 2}));
   EXPECT_EQ(cursor_position(screen.console), (TextCell{1, 3}));
 
   // Nothing owed: a forced empty write leaves screen and cursor as they are.
-  write_text(screen.console, "ab", false);
-  write_raw(screen.console, "", true);
+  write_text(screen.console, "ab", LineEnd::no);
+  write_raw(screen.console, "", Force::yes);
   EXPECT_EQ(screen.rows(), (Rows{"", "abcde", "ab"}));
   EXPECT_EQ(screen.device.cursor(), (Coord{2, 2}));
 }
 
 TEST_F(BottomRow, SetCursorCancelsTheOwedLineEnd) {
-  write_text(screen.console, "abcde", false);
-  set_cursor(screen.console, 0, 0, hide_cursor);
+  write_text(screen.console, "abcde", LineEnd::no);
+  set_cursor(screen.console, keep_row, keep_column, Visibility::hide);
   EXPECT_EQ(screen.device.cursor(), (Coord{4, 2}));
 
   // Nothing scrolls: the next character lands on the cell the cursor stands on.
-  write_text(screen.console, "x", false);
+  write_text(screen.console, "x", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"top", "", "abcdx"}));
 }
 
@@ -181,7 +181,7 @@ TEST_F(BottomRow, SetCursorCancelsTheOwedLineEnd) {
 TEST(Scrolling, WindowMovesDownTheBufferThenTheBufferShifts) {
   Screen screen({6, 6}, {0, 0, 5, 2});
 
-  write_text(screen.console, "1\r\n2\r\n3\r\n4", false);
+  write_text(screen.console, "1\r\n2\r\n3\r\n4", LineEnd::no);
   // The earlier rows stay reachable above the window.
   EXPECT_EQ(screen.rows(), (Rows{"1", "2", "3", "4", "", ""}));
   EXPECT_EQ(screen.device.window(), (Rect{0, 1, 5, 3}));
@@ -189,7 +189,7 @@ TEST(Scrolling, WindowMovesDownTheBufferThenTheBufferShifts) {
   EXPECT_EQ(cursor_position(screen.console), (TextCell{2, 3}));
 
   // At the end of the buffer the whole buffer shifts and its top row is lost.
-  write_text(screen.console, "\r\n5\r\n6\r\n7", false);
+  write_text(screen.console, "\r\n5\r\n6\r\n7", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"2", "3", "4", "5", "6", "7"}));
   EXPECT_EQ(screen.device.window(), (Rect{0, 3, 5, 5}));
   EXPECT_EQ(screen.device.cursor(), (Coord{1, 5}));
@@ -198,7 +198,7 @@ TEST(Scrolling, WindowMovesDownTheBufferThenTheBufferShifts) {
 TEST(Scrolling, BufferNoTallerThanTheWindowShiftsOnEveryOverflow) {
   Screen screen({6, 3});
   screen.device.set_attribute(0x1e);
-  write_text(screen.console, "1\r\n2\r\n3", true);
+  write_text(screen.console, "1\r\n2\r\n3", LineEnd::yes);
   EXPECT_EQ(screen.rows(), (Rows{"2", "3", ""}));
   EXPECT_EQ(screen.device.window(), (Rect{0, 0, 5, 2}));
   // The freed row is blank in the current attribute.
@@ -207,7 +207,7 @@ TEST(Scrolling, BufferNoTallerThanTheWindowShiftsOnEveryOverflow) {
 
 TEST(Scrolling, WideBufferWrapsAtTheBufferWidthAndTheWindowKeepsItsWidth) {
   Screen screen({10, 5}, {0, 0, 4, 2});
-  write_text(screen.console, "abcdefghijkl\r\n2\r\n3", false);
+  write_text(screen.console, "abcdefghijkl\r\n2\r\n3", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"abcdefghij", "kl", "2", "3", ""}));
   EXPECT_EQ(screen.device.window(), (Rect{0, 1, 4, 3}));
 }
@@ -217,7 +217,7 @@ TEST(Scrolling, AfterTheWindowHeightChangesOnlyTheAreaShifts) {
   screen.put(4, "below");
   screen.device.set_window({0, 0, 5, 1});  // the user makes the window shorter
   for (const char* line : {"1", "2", "3", "4"})
-    write_text(screen.console, line, true);
+    write_text(screen.console, line, LineEnd::yes);
   EXPECT_EQ(screen.rows(), (Rows{"2", "3", "4", "", "below", ""}));
   // The window the user made shorter follows the cursor down; the area stays.
   EXPECT_EQ(screen.device.window(), (Rect{0, 2, 5, 3}));
@@ -250,7 +250,7 @@ TEST_P(LargeScroll, FreedRowsEndBlank) {
     Rect shorter = test.window;
     shorter.bottom = shorter.top + test.window_height_later - 1;
     screen.device.set_window(shorter);
-    write_raw(screen.console, "", true);  // a write notices the new window
+    write_raw(screen.console, "", Force::yes);  // a write notices the new window
   }
   screen.put_rows(test.before);
   screen.device.set_cursor_position(test.cursor);
@@ -409,10 +409,10 @@ TEST(LongWrite, RunsLongerThanTheLimitLandWhereOneRunWould) {
   const std::string first = letters(1023, 0);
   const std::string second = letters(1500, 3);
 
-  write_text(screen.console, "abc", false);
+  write_text(screen.console, "abc", LineEnd::no);
   // After "abc" and 1023 letters the TAB is in column 2 of row 16: its six spaces no longer fit
   // in the run, which is stored first.
-  write_text(screen.console, first + "\tZ" + second, false);
+  write_text(screen.console, first + "\tZ" + second, LineEnd::no);
 
   std::string expected = "abc" + first + std::string(6, ' ') + "Z" + second;
   expected.resize(width * height, ' ');
@@ -429,7 +429,7 @@ TEST(LongWrite, RunsLongerThanTheLimitLandWhereOneRunWould) {
 struct SetCursorCase {
   int row;
   int column;
-  int visibility;
+  Visibility visibility;
   Coord cursor;  // in the buffer afterwards
   bool visible;
   int target_row;
@@ -437,7 +437,9 @@ struct SetCursorCase {
 };
 
 void PrintTo(const SetCursorCase& test, std::ostream* out) {
-  *out << "set_cursor(" << test.row << ", " << test.column << ", " << test.visibility << ")";
+  const char* const names[] = {"keep", "hide", "show"};
+  *out << "set_cursor(" << test.row << ", " << test.column << ", "
+       << names[static_cast<int>(test.visibility)] << ")";
 }
 
 class SetCursor : public testing::TestWithParam<SetCursorCase> {};
@@ -446,7 +448,7 @@ class SetCursor : public testing::TestWithParam<SetCursorCase> {};
 TEST_P(SetCursor, MovesInsideTheAreaAndAlwaysAppliesTheVisibility) {
   const SetCursorCase& test = GetParam();
   Screen screen({6, 6}, {0, 2, 5, 4});
-  write_text(screen.console, "ab", false);
+  write_text(screen.console, "ab", LineEnd::no);
   ASSERT_EQ(cursor_position(screen.console), (TextCell{3, 1}));
 
   const CursorMove move = set_cursor(screen.console, test.row, test.column, test.visibility);
@@ -459,21 +461,21 @@ TEST_P(SetCursor, MovesInsideTheAreaAndAlwaysAppliesTheVisibility) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetCursor,
-    testing::Values(SetCursorCase{3, 6, keep_visibility, {5, 4}, true, 3, 6},
-                    SetCursorCase{0, 5, show_cursor, {4, 2}, true, 1, 5},
-                    SetCursorCase{2, 0, hide_cursor, {2, 3}, false, 2, 3},
-                    SetCursorCase{0, 0, hide_cursor, {2, 2}, false, 1, 3},
+    testing::Values(SetCursorCase{3, 6, Visibility::keep, {5, 4}, true, 3, 6},
+                    SetCursorCase{keep_row, 5, Visibility::show, {4, 2}, true, 1, 5},
+                    SetCursorCase{2, keep_column, Visibility::hide, {2, 3}, false, 2, 3},
+                    SetCursorCase{keep_row, keep_column, Visibility::hide, {2, 2}, false, 1, 3},
                     // Outside the area: the cursor stays, the visibility applies.
-                    SetCursorCase{4, 1, hide_cursor, {2, 2}, false, 1, 3},
-                    SetCursorCase{-1, 1, hide_cursor, {2, 2}, false, 1, 3},
-                    SetCursorCase{1, 7, hide_cursor, {2, 2}, false, 1, 3},
-                    SetCursorCase{1, -1, 2, {2, 2}, true, 1, 3}));
+                    SetCursorCase{4, 1, Visibility::hide, {2, 2}, false, 1, 3},
+                    SetCursorCase{-1, 1, Visibility::hide, {2, 2}, false, 1, 3},
+                    SetCursorCase{1, 7, Visibility::hide, {2, 2}, false, 1, 3},
+                    SetCursorCase{1, -1, Visibility::show, {2, 2}, true, 1, 3}));
 
 TEST(SetCursorVisibility, ReportsWhetherTheCursorWasVisible) {
   Screen screen({6, 3});
-  EXPECT_TRUE(set_cursor(screen.console, 0, 0, hide_cursor).was_visible);
-  EXPECT_FALSE(set_cursor(screen.console, 0, 0, keep_visibility).was_visible);
-  EXPECT_FALSE(set_cursor(screen.console, 0, 0, show_cursor).was_visible);
+  EXPECT_TRUE(set_cursor(screen.console, keep_row, keep_column, Visibility::hide).was_visible);
+  EXPECT_FALSE(set_cursor(screen.console, keep_row, keep_column, Visibility::keep).was_visible);
+  EXPECT_FALSE(set_cursor(screen.console, keep_row, keep_column, Visibility::show).was_visible);
   EXPECT_TRUE(screen.device.cursor_shown());
 }
 
@@ -490,7 +492,7 @@ TEST(ClearScreen, BlanksTheAreaOnlyAndCancelsTheOwedLineEnd) {
   Screen screen({6, 6}, {0, 2, 5, 4});
   screen.put_rows({"old0", "old1", "", "", "", "old5"});
   write_text(screen.console, "\n\nabcdef",
-             false);  // up to the bottom-right cell: a line end is owed
+             LineEnd::no);  // up to the bottom-right cell: a line end is owed
   screen.device.set_attribute(0x1e);
 
   clear_screen(screen.console);
@@ -498,7 +500,7 @@ TEST(ClearScreen, BlanksTheAreaOnlyAndCancelsTheOwedLineEnd) {
   EXPECT_EQ(screen.device.cell({5, 4}), (platform::Cell{' ', 0x1e}));
   EXPECT_EQ(screen.device.cursor(), (Coord{0, 2}));
 
-  write_text(screen.console, "x", false);
+  write_text(screen.console, "x", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"old0", "old1", "x", "", "", "old5"}));
 }
 
@@ -511,10 +513,10 @@ TEST(StreamMode, PassesTheExactBytesThrough) {
   console.device = &device;
 
   clear_screen(console);
-  write_text(console, "", false);
-  write_text(console, "a\tb\a\bc", true);
-  write_raw(console, "", true);
-  write_text(console, "", true);
+  write_text(console, "", LineEnd::no);
+  write_text(console, "a\tb\a\bc", LineEnd::yes);
+  write_raw(console, "", Force::yes);
+  write_text(console, "", LineEnd::yes);
 
   EXPECT_EQ(device.stream_output(), "a\tb\a\bc\r\n\r\n");
   EXPECT_EQ(device.beeps(), 0);
@@ -532,13 +534,13 @@ TEST(StreamMode, AFailedWriteDropsTheRestAndNothingMoreGoesOut) {
   Console console;
   console.device = &device;
 
-  write_text(console, "abcdefgh", true);
+  write_text(console, "abcdefgh", LineEnd::yes);
   EXPECT_EQ(device.stream_output(), "abcde");
   EXPECT_EQ(device.stream_writes(), 3);  // "abc", "de", and the one that failed
   EXPECT_EQ(console.failure.stream, FailedStream::output);
   EXPECT_EQ(console.failure.error, ENOSPC);
 
-  write_text(console, "more", true);
+  write_text(console, "more", LineEnd::yes);
   EXPECT_EQ(device.stream_writes(), 3);
   EXPECT_EQ(device.stream_output(), "abcde");
 }
@@ -546,16 +548,16 @@ TEST(StreamMode, AFailedWriteDropsTheRestAndNothingMoreGoesOut) {
 TEST(FailingScreen, QueryFailingLaterFallsIntoStreamMode) {
   Screen screen({6, 4}, {0, 1, 5, 3});
   screen.device.set_attribute(0x1e);
-  write_text(screen.console, "abc", false);
+  write_text(screen.console, "abc", LineEnd::no);
 
   // The write that finds the query failing stores its text at the area's top-left in attribute 7.
   screen.device.fail_screen_info(true);
-  write_text(screen.console, "de", false);
+  write_text(screen.console, "de", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"", "dec", "", ""}));
   EXPECT_EQ(screen.device.cell({0, 1}), (platform::Cell{'d', platform::default_attribute}));
 
   // From then on, output goes out as bytes.
-  write_text(screen.console, "fg", true);
+  write_text(screen.console, "fg", LineEnd::yes);
   EXPECT_EQ(screen.device.stream_output(), "fg\r\n");
   EXPECT_EQ(screen.rows(), (Rows{"", "dec", "", ""}));
 }
@@ -563,14 +565,14 @@ TEST(FailingScreen, QueryFailingLaterFallsIntoStreamMode) {
 TEST(FailingScreen, FailedCellWritesAreDroppedAndTheRestGoesOn) {
   Screen screen({6, 3});
   screen.device.fail_cell_writes(true);
-  write_text(screen.console, "abc", false);
+  write_text(screen.console, "abc", LineEnd::no);
   EXPECT_EQ(screen.device.cursor(), (Coord{0, 0}));  // nothing was stored to move past
-  write_text(screen.console, "def", true);
+  write_text(screen.console, "def", LineEnd::yes);
   EXPECT_EQ(screen.rows(), (Rows{"", "", ""}));
   EXPECT_EQ(screen.device.cursor(), (Coord{0, 1}));
 
   screen.device.fail_cell_writes(false);
-  write_text(screen.console, "gh", false);
+  write_text(screen.console, "gh", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"", "gh", ""}));
 }
 
