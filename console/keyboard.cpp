@@ -8,8 +8,8 @@ int queued(const KeyQueue& queue) {
   return (queue.next_free - queue.oldest + KeyQueue::slots) % KeyQueue::slots;
 }
 
-}  // namespace
-
+// Once the queue has run out, moves waiting keys into it, as many as it has room for; the rest wait
+// at the keyboard, so that nothing typed or pasted is lost.
 void poll_keyboard(Console& console) {
   KeyQueue& queue = console.keys;
   // Keys already queued come first anyway; asking the keyboard again only once they have been
@@ -27,6 +27,8 @@ void poll_keyboard(Console& console) {
     queue.next_free = (queue.next_free + 1) % KeyQueue::slots;
   }
 }
+
+}  // namespace
 
 bool key_waiting(Console& console) {
   poll_keyboard(console);

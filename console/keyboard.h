@@ -6,12 +6,8 @@
 
 #include "console/console.h"
 
-// Once the queue has run out, moves waiting keys into it, as many as it has room for; the rest wait
-// at the keyboard, so that nothing typed or pasted is lost.
-void poll_keyboard(Console& console);
-
-// Polls, then says whether a key is queued.
+// Whether a key is queued, taking waiting keys in first when none is.
 bool key_waiting(Console& console);
 
-// Polls, then takes the oldest queued key; none when the queue is empty.
+// Takes the oldest queued key (taking waiting keys in first when none is); none when there is none.
 std::optional<platform::KeyCode> take_key(Console& console);

@@ -26,6 +26,10 @@ TextCell cell_after(TextCell from, int n, int columns) {
   return {index - rows_down * columns + 1, from.row + rows_down};
 }
 
+// Moves the cursor n text positions along the line from state.cursor, row after row; the cell just
+// past the bottom-right cell scrolls the text area up by one row.
+void move_cursor_by(Console& console, EditState& state, int n);
+
 void hide(Console& console) {
   set_cursor(console, keep_row, keep_column, Visibility::hide);
 }
@@ -140,8 +144,6 @@ bool ends_line(KeyCode key) {
   return key == platform::key_enter || key == platform::key_line_feed;
 }
 
-}  // namespace
-
 void move_cursor_by(Console& console, EditState& state, int n) {
   state.cursor = cell_after(state.cursor, n, state.columns);
   // On a stream cursor moves have no effect, and this one must not leave a line end in the output.
@@ -155,6 +157,8 @@ void move_cursor_by(Console& console, EditState& state, int n) {
   }
   set_cursor(console, state.cursor.row, state.cursor.column, Visibility::keep);
 }
+
+}  // namespace
 
 void ask(Console& console, std::string_view prompt, QuestionSuffix suffix) {
   write_raw(console, {}, Force::yes);  // a line end still owed by earlier output comes first
@@ -187,6 +191,12 @@ std::string finish_edit(Console& console, EditState& state) {
   return state.text;
 }
 
+namespace {
+
+// Lets the user type and edit one line, starting at the cursor; returns it on Enter (without the
+// Enter). No value when the keyboard has gone, or a standard stream has failed, before Enter. A
+// screen that takes another size meanwhile is laid out again with the line on it, and the editing
+// goes on there.
 std::optional<std::string> edit_line(Console& console) {
   EditState state = begin_edit(console);
   for (;;) {
@@ -210,6 +220,8 @@ std::optional<std::string> edit_line(Console& console) {
   }
   return finish_edit(console, state);
 }
+
+}  // namespace
 
 std::optional<std::string> read_line(Console& console, std::string_view prompt,
                                      QuestionSuffix suffix, LineEnd line_end) {

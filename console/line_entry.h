@@ -21,20 +21,10 @@ struct EditState {
 // `suffix` is set.
 void ask(Console& console, std::string_view prompt, QuestionSuffix suffix);
 
-// Lets the user type and edit one line, starting at the cursor; returns it on Enter (without the
-// Enter). No value when the keyboard has gone, or a standard stream has failed, before Enter. A
-// screen that takes another size meanwhile is laid out again with the line on it, and the editing
-// goes on there.
-std::optional<std::string> edit_line(Console& console);
-
-// The line editor in its three parts, as edit_line runs them and as the journal repeats them: the
+// The line editor in its three parts, as read_line runs them and as the journal repeats them: the
 // start at the cursor, one key cycle (the key acted on by the editor's key table), and the end,
 // which leaves the cursor after the text and returns the text. A key's row length of 0 stands for
 // the present width of the screen; edit_key returns the key with the row length it used.
 EditState begin_edit(Console& console);
 EditKey edit_key(Console& console, EditState& state, EditKey key);
 std::string finish_edit(Console& console, EditState& state);
-
-// Moves the cursor n text positions along the line from state.cursor, row after row; the cell just
-// past the bottom-right cell scrolls the text area up by one row.
-void move_cursor_by(Console& console, EditState& state, int n);

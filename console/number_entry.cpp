@@ -8,16 +8,6 @@
 #include "console/screen.h"
 #include "console/stream_source.h"
 
-namespace {
-
-struct StreamChars {
-  Console& console;
-  int take() { return take_byte(console); }
-  void put_back() { give_back(console.stream); }
-};
-
-}  // namespace
-
 Item next_item(Console& console) {
   return collect_item(StreamChars{console});
 }

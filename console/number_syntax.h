@@ -28,6 +28,15 @@ struct LineSource {
 // What a character source's take() gives once there is nothing more to take.
 inline constexpr int end_of_data = -1;
 
+// A line ends at a line feed, a carriage return, or the two together. Called after a carriage
+// return: takes a line feed that follows as part of the same line end, and gives back anything
+// else. The one place that says what a line end is, for items and for whole lines alike.
+template <typename Chars>
+void finish_line_end(Chars& chars) {
+  const int after = chars.take();
+  if (after != end_of_data && after != '\n') chars.put_back();
+}
+
 // Skips the blanks before an item, collects it and consumes the delimiter after it. `chars` is any
 // character source: take() gives the next byte (0 to 255) or end_of_data, put_back() gives back
 // the byte just taken. Defined below, so that every source gets it without a call per character.
@@ -65,18 +74,10 @@ inline bool is_blank(int c) {
   return c == ' ' || c == '\t';
 }
 
-// After a carriage return: a line feed that follows belongs to the same line end.
-template <typename Chars>
-void consume_line_feed(Chars& chars) {
-  const int after = chars.take();
-  if (after != end_of_data && after != '\n') chars.put_back();
-}
-
 }  // namespace number_syntax_detail
 
 template <typename Chars>
 Item collect_item(Chars chars) {
-  using number_syntax_detail::consume_line_feed;
   using number_syntax_detail::is_blank;
   Item item;
   int c = chars.take();
@@ -93,7 +94,7 @@ Item collect_item(Chars chars) {
     // A line end ends the item even inside quotes, and with it this read.
     if (c == '\n') return item;
     if (c == '\r') {
-      consume_line_feed(chars);
+      finish_line_end(chars);
       return item;
     }
     if (!quoted && c == ',') return item;
@@ -131,7 +132,7 @@ Item collect_item(Chars chars) {
     c = chars.take();
   if (c == end_of_data || c == '\n' || c == ',') return item;
   if (c == '\r') {
-    consume_line_feed(chars);
+    finish_line_end(chars);
     return item;
   }
   chars.put_back();

@@ -4,6 +4,7 @@
 
 #include "console/failure.h"
 #include "console/journal.h"
+#include "console/number_syntax.h"
 
 int take_byte(Console& console) {
   StreamSource& source = console.stream;
@@ -35,14 +36,13 @@ void give_back(StreamSource& source) {
 }
 
 std::optional<std::string> take_line(Console& console, std::size_t kept) {
-  int byte = take_byte(console);
-  if (byte < 0) return std::nullopt;
+  StreamChars chars{console};
+  int byte = chars.take();
+  if (byte == end_of_data) return std::nullopt;
   std::string line;
-  for (; byte >= 0; byte = take_byte(console)) {
-    if (byte == '\n') break;
+  for (; byte != end_of_data && byte != '\n'; byte = chars.take()) {
     if (byte == '\r') {
-      const int after = take_byte(console);
-      if (after >= 0 && after != '\n') give_back(console.stream);
+      finish_line_end(chars);
       break;
     }
     if (line.size() < kept) line.push_back(static_cast<char>(byte));

@@ -19,6 +19,13 @@ int take_byte(Console& console);
 // that found the end of the data there is nothing to give back, and nothing happens.
 void give_back(StreamSource& source);
 
+// The console's stream as a source of characters, for the number syntax and for lines.
+struct StreamChars {
+  Console& console;
+  int take() { return take_byte(console); }
+  void put_back() { give_back(console.stream); }
+};
+
 // Takes the bytes up to the next line end (a line feed, or a carriage return with or without a line
 // feed after it); the line end is consumed and not part of the text. A last line without a line end
 // counts as a line. Only the first `kept` bytes are kept; the rest of a longer line is read past,
