@@ -164,4 +164,19 @@ TEST(DialogueAtAKeyboard, OutputThatFailsWhileTypingEndsIt) {
   EXPECT_EQ(keys_queued(console.keys), static_cast<int>(typed.size()) - 2);
 }
 
+// On a terminal that edits and echoes its lines itself, the questions are asked and each line
+// answers one of them whole, as at the keyboard; the line ends are the terminal's own echo, so the
+// dialogue writes none after an answer.
+TEST(DialogueOnTypedLines, AsksEveryQuestionAndWritesNoLineEndAfterAnAnswer) {
+  MemoryConsole device = MemoryConsole::stream_only();
+  device.type_lines("13 99 99\n4\n6\nmaybe\nn\n");
+  const DialogueRun run = run_dialogue(device);
+  EXPECT_EQ(run.outcomes, std::vector<Kind>{Kind::done});
+  EXPECT_EQ(run.output,
+            "QUV's tuplet calculator for trackers\r\n"
+            "\r\n"
+            "Rows? Notes? Ticks per row? 0:0 3:2 6:3 9:4 \r\n"
+            "Another? (y/n) Another? (y/n) ");
+}
+
 }  // namespace
