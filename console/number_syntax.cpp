@@ -86,6 +86,12 @@ IntegerText<Unsigned> radix_value(std::string_view text) {
   return {value, i > digits_at ? i : 0};
 }
 
+// An optional "+" or "-" at `i`, stepped over; whether it was "-".
+bool take_sign(std::string_view text, std::size_t& i) {
+  if (i >= text.size() || (text[i] != '+' && text[i] != '-')) return false;
+  return text[i++] == '-';
+}
+
 // White space, a sign and decimal digits, as strtoul reads them. Items on the integer routes are
 // short enough (at most 18 characters) that the digits never exceed the width.
 template <typename Unsigned>
@@ -93,11 +99,7 @@ IntegerText<Unsigned> decimal_value(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
     ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  const bool negative = take_sign(text, i);
   const std::size_t digits_at = i;
   Unsigned value = 0;
   for (; i < text.size() && is_decimal_digit(text[i]); ++i)
@@ -143,11 +145,7 @@ constexpr std::int64_t exponent_cap = 1'000'000'000;
 // digit (the exponent letter is then not part of the number).
 std::size_t scan_exponent(std::string_view text, std::size_t at, std::int64_t& exponent) {
   std::size_t i = at;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  const bool negative = take_sign(text, i);
   if (i >= text.size() || !is_decimal_digit(text[i])) return at;
   std::int64_t value = 0;
   for (; i < text.size() && is_decimal_digit(text[i]); ++i)
@@ -251,11 +249,7 @@ ItemNumber floating_route(std::string_view item) {
   std::size_t i = 0;
   while (i < item.size() && is_ascii_space(item[i]))
     ++i;
-  bool negative = false;
-  if (i < item.size() && (item[i] == '+' || item[i] == '-')) {
-    negative = item[i] == '-';
-    ++i;
-  }
+  const bool negative = take_sign(item, i);
   const std::string_view text = item.substr(i);
 
   Magnitude magnitude;
