@@ -148,59 +148,57 @@ void pay_owed_scroll(Drawing& drawing) {
   view.cursor = TerminalCursor{true, {0, drawing.height() - 1}, false};
 }
 
-// Puts the terminal's cursor on `target` by the cheapest sequence that every terminal honours.
-void move_cursor(Drawing& drawing, Coord target, MoveFor purpose) {
+void move_cursor(Drawing& drawing, Coord target, MoveFor purpose);
+
+// On to the next row through the terminal's own wrap, which then takes the two rows for one line:
+// the cells before the target are written again as they are. A character may follow only where
+// the model's line goes on; the cursor may be shown there when that is the cheaper way. True when
+// the cursor got there so.
+bool wrap_onto(Drawing& drawing, Coord target, MoveFor purpose) {
   TerminalView& view = drawing.view;
   TerminalCursor& cursor = view.cursor;
-  if (purpose != MoveFor::showing && target.row != drawing.settle_row &&
-      !(cursor.known && flows_on(cursor.at, target))) {
-    drawing.jumped = true;
+  if (!cursor.known || !cursor.wrap_pending || target.row != cursor.at.row + 1 ||
+      purpose == MoveFor::acting) {
+    return false;
   }
-  // A row that goes on where the terminal does not know it: its last cell written again brings
-  // the cursor here through the terminal's wrap.
-  const bool wrap_unknown = purpose == MoveFor::writing && target.column == 0 &&
-                            drawing.continues(target.row - 1) &&
-                            view.wraps[static_cast<std::size_t>(target.row - 1)] == 0;
-  if (wrap_unknown && !(cursor.known && cursor.wrap_pending && cursor.at.row == target.row - 1)) {
-    const Coord last_cell{drawing.width() - 1, target.row - 1};
-    move_cursor(drawing, last_cell, MoveFor::writing);
-    drawing.out += drawing.glyph(drawing.shown(last_cell));
-    cursor = TerminalCursor{true, last_cell, true};
+  std::string through;
+  for (int column = 0; column < target.column; ++column)
+    through += drawing.glyph(drawing.shown({column, target.row}));
+  if (purpose == MoveFor::showing && target.column == 0) {
+    through += drawing.glyph(drawing.shown(target));
+    leave_pending_wrap(drawing, target, through);
   }
-  // (An owed scroll is always paid before the cursor settles: the terminal has not scrolled yet.)
-  if (cursor.known && cursor.at == target && !view.scroll_owed &&
-      (!cursor.wrap_pending || purpose == MoveFor::showing)) {
+  std::string otherwise;
+  vt::move_cursor_to(otherwise, target);
+  const bool taken = purpose == MoveFor::writing ? drawing.continues(cursor.at.row)
+                                                 : cost(through) < cost(otherwise);
+  if (!taken) return false;
+  drawing.out += through;
+  view.wraps[static_cast<std::size_t>(cursor.at.row)] = 1;
+  view.scroll_owed = false;  // paid by that wrap, if it was owed
+  cursor = TerminalCursor{true, target, false};
+  return true;
+}
+
+// A character is to go at the start of a row that goes on from the row above, but the terminal
+// does not know they are one line: the last cell of the row above is written again, so that the
+// character follows it through the terminal's wrap.
+void rejoin_row_above(Drawing& drawing, Coord target) {
+  TerminalView& view = drawing.view;
+  if (target.column != 0 || !drawing.continues(target.row - 1) ||
+      view.wraps[static_cast<std::size_t>(target.row - 1)] != 0) {
     return;
   }
+  if (view.cursor.known && view.cursor.wrap_pending && view.cursor.at.row == target.row - 1) return;
+  const Coord last_cell{drawing.width() - 1, target.row - 1};
+  move_cursor(drawing, last_cell, MoveFor::writing);
+  drawing.out += drawing.glyph(drawing.shown(last_cell));
+  view.cursor = TerminalCursor{true, last_cell, true};
+}
 
-  // On to the next row through the terminal's own wrap, which then takes the two rows for one
-  // line: the cells before the target are written again as they are. A character may follow only
-  // where the model's line goes on; the cursor may be shown there when that is the cheaper way.
-  if (cursor.known && cursor.wrap_pending && target.row == cursor.at.row + 1 &&
-      purpose != MoveFor::acting) {
-    const bool line_goes_on = drawing.continues(cursor.at.row);
-    std::string through;
-    for (int column = 0; column < target.column; ++column)
-      through += drawing.glyph(drawing.shown({column, target.row}));
-    if (purpose == MoveFor::showing && target.column == 0) {
-      through += drawing.glyph(drawing.shown(target));
-      leave_pending_wrap(drawing, target, through);
-    }
-    std::string otherwise;
-    vt::move_cursor_to(otherwise, target);
-    if (purpose == MoveFor::writing ? line_goes_on : cost(through) < cost(otherwise)) {
-      drawing.out += through;
-      view.wraps[static_cast<std::size_t>(cursor.at.row)] = 1;
-      view.scroll_owed = false;  // paid by that wrap, if it was owed
-      cursor = TerminalCursor{true, target, false};
-      return;
-    }
-  }
-  if (view.scroll_owed) {
-    pay_owed_scroll(drawing);
-    if (cursor.at == target) return;
-  }
-
+// The cheapest of an absolute move and the relative ones, from wherever the cursor is.
+void move_directly(Drawing& drawing, Coord target) {
+  TerminalCursor& cursor = drawing.view.cursor;
   std::string best;
   vt::move_cursor_to(best, target);
   if (cursor.known) {
@@ -218,6 +216,28 @@ void move_cursor(Drawing& drawing, Coord target, MoveFor purpose) {
   }
   drawing.out += best;
   cursor = TerminalCursor{true, target, false};
+}
+
+// Puts the terminal's cursor on `target` by the cheapest sequence that every terminal honours.
+void move_cursor(Drawing& drawing, Coord target, MoveFor purpose) {
+  TerminalView& view = drawing.view;
+  const TerminalCursor& cursor = view.cursor;
+  if (purpose != MoveFor::showing && target.row != drawing.settle_row &&
+      !(cursor.known && flows_on(cursor.at, target))) {
+    drawing.jumped = true;
+  }
+  if (purpose == MoveFor::writing) rejoin_row_above(drawing, target);
+  // (An owed scroll is always paid before the cursor settles: the terminal has not scrolled yet.)
+  if (cursor.known && cursor.at == target && !view.scroll_owed &&
+      (!cursor.wrap_pending || purpose == MoveFor::showing)) {
+    return;
+  }
+  if (wrap_onto(drawing, target, purpose)) return;
+  if (view.scroll_owed) {
+    pay_owed_scroll(drawing);
+    if (cursor.at == target) return;
+  }
+  move_directly(drawing, target);
 }
 
 // Writes cells `first` to `last` of terminal row `row` as the model has them; the cursor ends
