@@ -31,8 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
 
 namespace {
 

@@ -20,7 +20,8 @@
 #include "platform/key_codes.h"
 #include "platform/terminal.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/terminal_child.h"
+#include "tests/support/terminal_settings.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 
 #include "platform/memory_console.h"
 #include "platform/terminal.h"
+#include "tests/support/expected_screens.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/terminal_child.h"
 
 namespace {
 

@@ -9,8 +9,10 @@
 
 #include "calculator/placement.h"
 #include "platform/memory_console.h"
+#include "tests/support/expected_screens.h"
+#include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/terminal_settings.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/terminal_settings.h"
 
 namespace {
 

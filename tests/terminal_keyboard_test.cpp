@@ -9,7 +9,7 @@
 #include "platform/key_codes.h"
 #include "platform/terminal.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/terminal_child.h"
 
 namespace {
 
