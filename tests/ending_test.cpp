@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -28,10 +27,7 @@ namespace {
 using platform::Coord;
 
 // A program that hides the cursor and reads keys until 'q' (then exit(0)) or the keyboard's end.
-int hide_and_read_keys(ChildLink& link) {
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  platform::Terminal terminal;
-  terminal.start();
+int hide_and_read_keys(platform::Terminal& terminal, ChildLink& link) {
   terminal.write_cells({0, 0}, "ready", grey);
   terminal.set_cursor_visible(false);
   terminal.present();
@@ -92,7 +88,7 @@ TEST_P(TerminalEnding, PutsTheTerminalBackAndEndsAsAsked) {
   const Ending& ending = GetParam();
   PtyOptions options = PtyOptions::sized(40, 5);
   options.settings = users_settings();
-  const auto session = PtySession::run_function(hide_and_read_keys, options);
+  const auto session = run_terminal_child(hide_and_read_keys, options);
   ASSERT_TRUE(session->wait_for_report());
   termios during{};
   ::tcgetattr(session->master(), &during);
@@ -280,11 +276,8 @@ TEST(ProgramEnding, ClosingTheTerminalEndsTheProgramBySighup) {
 TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
   PtyOptions options = PtyOptions::sized(80, 24);
   options.settings = users_settings();
-  const auto session = PtySession::run_function(
-      [](ChildLink& link) -> int {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-        platform::Terminal terminal;
-        terminal.start();
+  const auto session = run_terminal_child(
+      [](platform::Terminal& terminal, ChildLink& link) -> int {
         terminal.set_cursor_visible(false);
         terminal.present();
         link.report();

@@ -3,18 +3,31 @@
 #include <clocale>
 #include <string>
 
-#include "platform/terminal.h"
 #include "tests/support/expected_screens.h"
 
 using platform::Coord;
 
-std::unique_ptr<PtySession> run_on_terminal(Coord size, bool unicode,
-                                            const std::vector<Operations>& stages) {
+int on_started_terminal(bool unicode, const std::function<int(platform::Terminal&)>& body) {
+  std::setlocale(LC_CTYPE, locale_name(unicode));
+  platform::Terminal terminal;
+  terminal.start();
+  return body(terminal);
+}
+
+std::unique_ptr<PtySession> run_terminal_child(const TerminalChild& body,
+                                               const PtyOptions& options, bool unicode) {
   return PtySession::run_function(
       [&](ChildLink& link) {
-        std::setlocale(LC_CTYPE, locale_name(unicode));
-        platform::Terminal terminal;
-        terminal.start();
+        return on_started_terminal(
+            unicode, [&](platform::Terminal& terminal) { return body(terminal, link); });
+      },
+      options);
+}
+
+std::unique_ptr<PtySession> run_on_terminal(Coord size, bool unicode,
+                                            const std::vector<Operations>& stages) {
+  return run_terminal_child(
+      [&](platform::Terminal& terminal, ChildLink& link) {
         for (const Operations& stage : stages) {
           stage(terminal);
           terminal.present();
@@ -23,7 +36,7 @@ std::unique_ptr<PtySession> run_on_terminal(Coord size, bool unicode,
         link.wait_for_go();
         return 0;
       },
-      PtyOptions::sized(size.column, size.row));
+      PtyOptions::sized(size.column, size.row), unicode);
 }
 
 platform::MemoryConsole run_in_memory(Coord size, const std::vector<Operations>& stages) {
