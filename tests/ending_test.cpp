@@ -76,9 +76,7 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 
 // The terminal after the program ended: its own settings back, the cursor shown.
 void expect_terminal_given_back(const PtySession& session, const termios& settings) {
-  termios after{};
-  ASSERT_EQ(::tcgetattr(session.master(), &after), 0);
-  expect_same_settings(after, settings);
+  expect_same_settings(settings_of(session), settings);
   EXPECT_TRUE(session.cursor().visible);
 }
 
@@ -90,9 +88,7 @@ TEST_P(TerminalEnding, PutsTheTerminalBackAndEndsAsAsked) {
   options.settings = users_settings();
   const auto session = run_terminal_child(hide_and_read_keys, options);
   ASSERT_TRUE(session->wait_for_report());
-  termios during{};
-  ::tcgetattr(session->master(), &during);
-  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "key-by-key while running";
+  EXPECT_TRUE(key_by_key(settings_of(*session))) << "key-by-key while running";
   EXPECT_FALSE(session->cursor().visible);
 
   ending.end(*session);
@@ -224,9 +220,7 @@ TEST_P(ProgramEndingOnFailedOutput, PutsTheTerminalBack) {
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), output.exit_status);
   EXPECT_EQ(session->end_signal(), output.end_signal);
-  termios after{};
-  ASSERT_EQ(::tcgetattr(session->master(), &after), 0);
-  expect_same_settings(after, *options.settings);
+  expect_same_settings(settings_of(*session), *options.settings);
   if (*output.told != '\0') {
     EXPECT_TRUE(session->shows(output.told)) << output.told;
   }
@@ -315,9 +309,7 @@ TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
   ASSERT_EQ(ended, session->pid()) << "still running 2 s after SIGTERM";
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  termios after{};
-  ASSERT_EQ(::tcgetattr(session->master(), &after), 0);
-  expect_same_settings(after, *options.settings);
+  expect_same_settings(settings_of(*session), *options.settings);
 }
 
 }  // namespace

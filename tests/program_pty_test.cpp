@@ -135,12 +135,6 @@ void PrintTo(const PlainCase& test, std::ostream* out) {
 
 class PlainTerminal : public testing::TestWithParam<PlainCase> {};
 
-termios settings_of(const PtySession& session) {
-  termios settings{};
-  ::tcgetattr(session.master(), &settings);
-  return settings;
-}
-
 // The dialogue as plain text: no escape sequence, answers typed with the terminal's own line
 // editing and echo, and the terminal's settings never touched.
 TEST_P(PlainTerminal, GetsPlainTextAndKeepsItsOwnLineEditing) {

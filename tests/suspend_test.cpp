@@ -69,16 +69,6 @@ PtyOptions options(int columns, int rows) {
   return options;
 }
 
-termios settings_of(const PtySession& session) {
-  termios settings{};
-  ::tcgetattr(session.master(), &settings);
-  return settings;
-}
-
-bool key_by_key(const termios& settings) {
-  return (settings.c_lflag & (ICANON | ECHO)) == 0;
-}
-
 // The program's screen after `keys`, on a terminal of `columns` x `rows` from the start.
 ScreenShot screen_after(const std::string& keys, int columns, int rows) {
   auto session = PtySession::run_program(options(columns, rows));

@@ -31,3 +31,13 @@ void expect_same_settings(const termios& after, const termios& before) {
   EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
 }
+
+termios settings_of(const PtySession& session) {
+  termios settings{};
+  EXPECT_EQ(::tcgetattr(session.master(), &settings), 0) << "the terminal's settings";
+  return settings;
+}
+
+bool key_by_key(const termios& settings) {
+  return (settings.c_lflag & (ICANON | ECHO)) == 0;
+}
