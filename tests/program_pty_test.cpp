@@ -12,6 +12,7 @@
 #include "tests/support/expected_screens.h"
 #include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/terminal_settings.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/support/expected_screens.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 

@@ -68,9 +68,3 @@ void expect_same_screen(const PtySession& session, const platform::ScreenBuffer&
   expect_same_shot(session.screen_shot(),
                    shot_of(buffer, unicode, {session.columns(), session.rows()}));
 }
-
-std::vector<std::string> trimmed(std::vector<std::string> rows) {
-  for (std::string& row : rows)
-    row.erase(row.find_last_not_of(' ') + 1);
-  return rows;
-}

@@ -27,6 +27,3 @@ ScreenShot shot_of(const platform::ScreenBuffer& buffer, bool unicode,
 void expect_same_screen(const PtySession& session, const platform::ScreenBuffer& buffer,
                         bool unicode);
 void expect_same_shot(const ScreenShot& seen, const ScreenShot& expected);
-
-// Rows with their trailing blanks dropped.
-std::vector<std::string> trimmed(std::vector<std::string> rows);
