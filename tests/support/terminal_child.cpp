@@ -14,8 +14,8 @@ int on_started_terminal(bool unicode, const std::function<int(platform::Terminal
   return body(terminal);
 }
 
-std::unique_ptr<PtySession> run_terminal_child(const TerminalChild& body,
-                                               const PtyOptions& options, bool unicode) {
+std::unique_ptr<PtySession> run_terminal_child(const TerminalChild& body, const PtyOptions& options,
+                                               bool unicode) {
   return PtySession::run_function(
       [&](ChildLink& link) {
         return on_started_terminal(
