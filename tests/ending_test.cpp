@@ -18,6 +18,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/terminal.h"
+#include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/terminal_child.h"
 #include "tests/support/terminal_settings.h"
@@ -107,9 +108,8 @@ class ProgramEndingBySignal : public testing::TestWithParam<Ending> {};
 
 TEST_P(ProgramEndingBySignal, PutsTheTerminalBackAndEndsBySignal) {
   const Ending& ending = GetParam();
-  PtyOptions options = PtyOptions::sized(80, 24);
+  PtyOptions options = utf8_terminal({80, 24});
   options.settings = users_settings();
-  options.environment = {"LC_ALL=C.UTF-8"};
   const auto session = PtySession::run_program(options);
   ASSERT_TRUE(session->wait_for_text("Rows? "));
   ending.end(*session);
@@ -232,9 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ProgramEndingOnFailedOutput, testing::ValuesIn
 TEST(ProgramEnding, TheRealProgramPutsTheTerminalBack) {
   for (const bool interrupted : {false, true}) {
     SCOPED_TRACE(interrupted ? "Ctrl+C at the second question" : "answered to the end");
-    PtyOptions options = PtyOptions::sized(80, 24);
+    PtyOptions options = utf8_terminal({80, 24});
     options.settings = users_settings();
-    options.environment = {"LC_ALL=C.UTF-8"};
     const auto session = PtySession::run_program(options);
     ASSERT_TRUE(session->wait_for_text("Rows? "));
     if (interrupted) {

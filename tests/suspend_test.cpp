@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/terminal_settings.h"
 
@@ -63,8 +64,7 @@ std::function<int(ChildLink&)> job_control_shell(OnStop on_stop, bool suspend_ig
 }
 
 PtyOptions options(int columns, int rows) {
-  PtyOptions options = PtyOptions::sized(columns, rows);
-  options.environment = {"LC_ALL=C.UTF-8"};
+  PtyOptions options = utf8_terminal({columns, rows});
   options.settings = users_settings();
   return options;
 }

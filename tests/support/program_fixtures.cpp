@@ -53,11 +53,16 @@ platform::MemoryConsole program_screen(Coord size, const std::vector<Calculation
   return screen;
 }
 
+PtyOptions utf8_terminal(Coord size) {
+  PtyOptions options = PtyOptions::sized(size.column, size.row);
+  options.environment = {"LC_ALL=C.UTF-8"};
+  return options;
+}
+
 std::unique_ptr<PtySession> run_program_on(Coord size, const std::string& input,
                                            const std::string& earlier_output) {
-  PtyOptions options = PtyOptions::sized(size.column, size.row);
+  PtyOptions options = utf8_terminal(size);
   options.input_on_pipe = true;
-  options.environment = {"LC_ALL=C.UTF-8"};
   options.earlier_output = earlier_output;
   auto session = PtySession::run_program(options);
   session->send(input);
@@ -66,9 +71,7 @@ std::unique_ptr<PtySession> run_program_on(Coord size, const std::string& input,
 }
 
 std::unique_ptr<PtySession> program_at_first_question(Coord size) {
-  PtyOptions options = PtyOptions::sized(size.column, size.row);
-  options.environment = {"LC_ALL=C.UTF-8"};
-  auto session = PtySession::run_program(options);
+  auto session = PtySession::run_program(utf8_terminal(size));
   EXPECT_TRUE(session->wait_for_text("Rows? "));
   return session;
 }

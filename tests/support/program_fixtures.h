@@ -29,6 +29,8 @@ std::string typed_input(const std::vector<Calculation>& calculations);
 // typed_input(calculations) and ends.
 platform::MemoryConsole program_screen(platform::Coord size,
                                        const std::vector<Calculation>& calculations);
+// A terminal of `size` for the real program, in a UTF-8 locale.
+PtyOptions utf8_terminal(platform::Coord size);
 // The real program on a terminal of `size`, its input on a pipe that holds `input` and ends.
 std::unique_ptr<PtySession> run_program_on(platform::Coord size, const std::string& input,
                                            const std::string& earlier_output = {});
