@@ -78,12 +78,6 @@ ScreenShot screen_after(const std::string& keys, int columns, int rows) {
   return session->screen_shot();
 }
 
-bool shows(const PtySession& session, const ScreenShot& expected) {
-  const ScreenShot seen = session.screen_shot();
-  return seen.rows == expected.rows && seen.cursor.visible == expected.cursor.visible &&
-         seen.cursor.column == expected.cursor.column && seen.cursor.row == expected.cursor.row;
-}
-
 // The job the shell runs: its only child.
 pid_t job_of(const PtySession& session) {
   const std::string path = "/proc/" + std::to_string(session.pid()) + "/task/" +
@@ -108,7 +102,7 @@ TEST(Suspend, CtrlZStopsAndFgResumesAtTheNewSize) {
   session->resize(60, 12);
   session->go();
   const ScreenShot expected = screen_after("13\r4", 60, 12);
-  EXPECT_TRUE(session->wait_until([&] { return shows(*session, expected); }))
+  EXPECT_TRUE(session->wait_until([&] { return session->screen_shot() == expected; }))
       << testing::PrintToString(session->screen());
   EXPECT_TRUE(key_by_key(settings_of(*session)));
 
@@ -135,7 +129,7 @@ TEST(Suspend, AStopFromOutsideIsFollowedByTheScreenAndTheKeys) {
   expect_same_settings(settings_of(*session), users_settings());
   session->go();
   const ScreenShot expected = screen_after("256\r255\r256\r", 40, 10);
-  EXPECT_TRUE(session->wait_until([&] { return shows(*session, expected); }))
+  EXPECT_TRUE(session->wait_until([&] { return session->screen_shot() == expected; }))
       << testing::PrintToString(session->screen());
   EXPECT_TRUE(key_by_key(settings_of(*session)));
 
