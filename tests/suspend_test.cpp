@@ -78,6 +78,16 @@ ScreenShot screen_after(const std::string& keys, int columns, int rows) {
   return session->screen_shot();
 }
 
+// Continues the stopped program: it must write its screen again as `keys` leave it on a terminal
+// of `columns` x `rows`, and take keys one by one again.
+void expect_resumed(PtySession& session, const std::string& keys, int columns, int rows) {
+  session.go();
+  const ScreenShot expected = screen_after(keys, columns, rows);
+  EXPECT_TRUE(session.wait_until([&] { return session.screen_shot() == expected; }))
+      << testing::PrintToString(session.screen());
+  EXPECT_TRUE(key_by_key(settings_of(session)));
+}
+
 // The job the shell runs: its only child.
 pid_t job_of(const PtySession& session) {
   const std::string path = "/proc/" + std::to_string(session.pid()) + "/task/" +
@@ -100,11 +110,7 @@ TEST(Suspend, CtrlZStopsAndFgResumesAtTheNewSize) {
 
   // The terminal changes size while the program is stopped; the shell has written over it.
   session->resize(60, 12);
-  session->go();
-  const ScreenShot expected = screen_after("13\r4", 60, 12);
-  EXPECT_TRUE(session->wait_until([&] { return session->screen_shot() == expected; }))
-      << testing::PrintToString(session->screen());
-  EXPECT_TRUE(key_by_key(settings_of(*session)));
+  expect_resumed(*session, "13\r4", 60, 12);
 
   session->send("\r6\rn\r");
   ASSERT_TRUE(session->wait_for_exit());
@@ -127,11 +133,7 @@ TEST(Suspend, AStopFromOutsideIsFollowedByTheScreenAndTheKeys) {
   ::kill(job, SIGSTOP);
   ASSERT_TRUE(session->wait_for_report());
   expect_same_settings(settings_of(*session), users_settings());
-  session->go();
-  const ScreenShot expected = screen_after("256\r255\r256\r", 40, 10);
-  EXPECT_TRUE(session->wait_until([&] { return session->screen_shot() == expected; }))
-      << testing::PrintToString(session->screen());
-  EXPECT_TRUE(key_by_key(settings_of(*session)));
+  expect_resumed(*session, "256\r255\r256\r", 40, 10);
 
   // Keys reach the program one by one again: Enter gives 13, not a line for the terminal.
   session->send("n\r");
