@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process.h"
+
 extern char** environ;
 
 namespace {
@@ -60,15 +62,7 @@ Run run_program(const std::vector<std::string>& arguments, const std::string& in
   if (input.empty()) {
     ::close(to_child[1]);
   } else {
-    feeder = std::thread([&] {
-      std::size_t fed = 0;
-      while (fed < input.size()) {
-        const ssize_t count = ::write(to_child[1], input.data() + fed, input.size() - fed);
-        if (count <= 0) break;
-        fed += static_cast<std::size_t>(count);
-      }
-      ::close(to_child[1]);
-    });
+    feeder = feed_and_close(to_child[1], input);
   }
   char buffer[1 << 16];
   for (ssize_t count; (count = ::read(from_child[0], buffer, sizeof buffer)) > 0;)

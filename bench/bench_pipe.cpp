@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/process.h"
+
 namespace {
 
 // R N T for each calculation, every calculation different, and the answer y, or n after the last
@@ -44,15 +46,7 @@ std::size_t run_piped(const std::string& input) {
   }
   ::close(to_child[0]);
   ::close(from_child[1]);
-  std::thread feeder([&] {
-    std::size_t fed = 0;
-    while (fed < input.size()) {
-      const ssize_t count = ::write(to_child[1], input.data() + fed, input.size() - fed);
-      if (count <= 0) break;
-      fed += static_cast<std::size_t>(count);
-    }
-    ::close(to_child[1]);
-  });
+  std::thread feeder = feed_and_close(to_child[1], input);
   std::size_t received = 0;
   char buffer[1 << 16];
   for (ssize_t count; (count = ::read(from_child[0], buffer, sizeof buffer)) > 0;) {

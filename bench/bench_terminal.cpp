@@ -31,8 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
 
 namespace {
 
@@ -48,13 +48,13 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The real program at its first question on an 80 x 24 terminal; none when the prompt never came.
-std::unique_ptr<PtySession> program_at_prompt() {
-  PtyOptions options = PtyOptions::sized(columns, 24);
-  options.environment = {"LC_ALL=C.UTF-8"};
-  auto session = PtySession::run_program(options);
-  if (!session->wait_for_text(prompt)) return nullptr;
-  return session;
+// The real program at its first question on a terminal of `size`; none, and the benchmark
+// skipped, when the prompt never came.
+std::unique_ptr<PtySession> program_at_prompt(benchmark::State& state, Coord size = {columns, 24}) {
+  auto session = PtySession::run_program(utf8_terminal(size));
+  if (session->wait_for_text(prompt)) return session;
+  state.SkipWithError("no prompt");
+  return nullptr;
 }
 
 // Types the `index`th character of a line typed at the prompt on `prompt_row` and waits until its
@@ -78,11 +78,8 @@ void EchoBytesOfTheProgram(benchmark::State& state) {
   std::vector<double> bytes;
   const int to_the_edge = columns - static_cast<int>(prompt.size());
   for (auto _ : state) {
-    const auto session = program_at_prompt();
-    if (!session) {
-      state.SkipWithError("no prompt");
-      return;
-    }
+    const auto session = program_at_prompt(state);
+    if (!session) return;
     const int prompt_row = session->cursor().row;
     bytes.clear();
     // Up to the last column of the row and two characters on the next.
@@ -113,13 +110,8 @@ void SessionBytes(benchmark::State& state) {
     text += static_cast<double>(line.size() + 2);
   double sent = 0;
   for (auto _ : state) {
-    PtyOptions options = PtyOptions::sized(columns, 25);
-    options.environment = {"LC_ALL=C.UTF-8"};
-    auto session = PtySession::run_program(options);
-    if (!session->wait_for_text(prompt)) {
-      state.SkipWithError("no prompt");
-      return;
-    }
+    const auto session = program_at_prompt(state, {columns, 25});
+    if (!session) return;
     type_slowly(*session, session_keys);
     if (!session->wait_for_exit()) {
       state.SkipWithError("the program did not end");
@@ -142,13 +134,8 @@ void Repaint(benchmark::State& state) {
   double shown_text = 0;
   std::vector<double> times;
   for (auto _ : state) {
-    PtyOptions options = PtyOptions::sized(size.column, size.row);
-    options.environment = {"LC_ALL=C.UTF-8"};
-    const auto session = PtySession::run_program(options);
-    if (!session->wait_for_text(prompt)) {
-      state.SkipWithError("no prompt");
-      return;
-    }
+    const auto session = program_at_prompt(state, size);
+    if (!session) return;
     for (int calculation = 0; calculation < size.row / 6; ++calculation)
       session->send("256\r255\r256\ry\r100\r25\r6\ry\r");
     session->send("16\r3");
@@ -194,11 +181,8 @@ void KeystrokeToEcho(benchmark::State& state) {
   constexpr int keys = 1000;
   std::vector<double> latencies;
   for (auto _ : state) {
-    const auto session = program_at_prompt();
-    if (!session) {
-      state.SkipWithError("no prompt");
-      return;
-    }
+    const auto session = program_at_prompt(state);
+    if (!session) return;
     const int prompt_row = session->cursor().row;
     latencies.clear();
     for (int index = 0; index < keys; ++index) {
@@ -234,11 +218,8 @@ void IdleCpu(benchmark::State& state) {
   double cpu_ms = 0;
   double wakeups = 0;
   for (auto _ : state) {
-    const auto session = program_at_prompt();
-    if (!session) {
-      state.SkipWithError("no prompt");
-      return;
-    }
+    const auto session = program_at_prompt(state);
+    if (!session) return;
     const auto before = cpu_and_wakeups(session->pid());
     std::this_thread::sleep_for(std::chrono::seconds(10));  // the idle time being measured
     const auto after = cpu_and_wakeups(session->pid());
@@ -255,11 +236,8 @@ void PasteIntoOneAnswer(benchmark::State& state) {
   double wall_ms = 0;
   double cpu_ms = 0;
   for (auto _ : state) {
-    const auto session = program_at_prompt();
-    if (!session) {
-      state.SkipWithError("no prompt");
-      return;
-    }
+    const auto session = program_at_prompt(state);
+    if (!session) return;
     const auto before = cpu_and_wakeups(session->pid());
     const auto start = std::chrono::steady_clock::now();
     session->send(std::string(paste_bytes, '1'));

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -19,18 +18,17 @@
 
 #include "platform/key_codes.h"
 #include "platform/terminal.h"
+#include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/terminal_child.h"
+#include "tests/support/terminal_settings.h"
 
 namespace {
 
 using platform::Coord;
 
 // A program that hides the cursor and reads keys until 'q' (then exit(0)) or the keyboard's end.
-int hide_and_read_keys(ChildLink& link) {
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  platform::Terminal terminal;
-  terminal.start();
+int hide_and_read_keys(platform::Terminal& terminal, ChildLink& link) {
   terminal.write_cells({0, 0}, "ready", grey);
   terminal.set_cursor_visible(false);
   terminal.present();
@@ -79,9 +77,7 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 
 // The terminal after the program ended: its own settings back, the cursor shown.
 void expect_terminal_given_back(const PtySession& session, const termios& settings) {
-  termios after{};
-  ASSERT_EQ(::tcgetattr(session.master(), &after), 0);
-  expect_same_settings(after, settings);
+  expect_same_settings(settings_of(session), settings);
   EXPECT_TRUE(session.cursor().visible);
 }
 
@@ -91,11 +87,9 @@ TEST_P(TerminalEnding, PutsTheTerminalBackAndEndsAsAsked) {
   const Ending& ending = GetParam();
   PtyOptions options = PtyOptions::sized(40, 5);
   options.settings = users_settings();
-  const auto session = PtySession::run_function(hide_and_read_keys, options);
+  const auto session = run_terminal_child(hide_and_read_keys, options);
   ASSERT_TRUE(session->wait_for_report());
-  termios during{};
-  ::tcgetattr(session->master(), &during);
-  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "key-by-key while running";
+  EXPECT_TRUE(key_by_key(settings_of(*session))) << "key-by-key while running";
   EXPECT_FALSE(session->cursor().visible);
 
   ending.end(*session);
@@ -114,9 +108,8 @@ class ProgramEndingBySignal : public testing::TestWithParam<Ending> {};
 
 TEST_P(ProgramEndingBySignal, PutsTheTerminalBackAndEndsBySignal) {
   const Ending& ending = GetParam();
-  PtyOptions options = PtyOptions::sized(80, 24);
+  PtyOptions options = utf8_terminal({80, 24});
   options.settings = users_settings();
-  options.environment = {"LC_ALL=C.UTF-8"};
   const auto session = PtySession::run_program(options);
   ASSERT_TRUE(session->wait_for_text("Rows? "));
   ending.end(*session);
@@ -227,9 +220,7 @@ TEST_P(ProgramEndingOnFailedOutput, PutsTheTerminalBack) {
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), output.exit_status);
   EXPECT_EQ(session->end_signal(), output.end_signal);
-  termios after{};
-  ASSERT_EQ(::tcgetattr(session->master(), &after), 0);
-  expect_same_settings(after, *options.settings);
+  expect_same_settings(settings_of(*session), *options.settings);
   if (*output.told != '\0') {
     EXPECT_TRUE(session->shows(output.told)) << output.told;
   }
@@ -241,9 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ProgramEndingOnFailedOutput, testing::ValuesIn
 TEST(ProgramEnding, TheRealProgramPutsTheTerminalBack) {
   for (const bool interrupted : {false, true}) {
     SCOPED_TRACE(interrupted ? "Ctrl+C at the second question" : "answered to the end");
-    PtyOptions options = PtyOptions::sized(80, 24);
+    PtyOptions options = utf8_terminal({80, 24});
     options.settings = users_settings();
-    options.environment = {"LC_ALL=C.UTF-8"};
     const auto session = PtySession::run_program(options);
     ASSERT_TRUE(session->wait_for_text("Rows? "));
     if (interrupted) {
@@ -279,11 +269,8 @@ TEST(ProgramEnding, ClosingTheTerminalEndsTheProgramBySighup) {
 TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
   PtyOptions options = PtyOptions::sized(80, 24);
   options.settings = users_settings();
-  const auto session = PtySession::run_function(
-      [](ChildLink& link) -> int {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-        platform::Terminal terminal;
-        terminal.start();
+  const auto session = run_terminal_child(
+      [](platform::Terminal& terminal, ChildLink& link) -> int {
         terminal.set_cursor_visible(false);
         terminal.present();
         link.report();
@@ -321,9 +308,7 @@ TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
   ASSERT_EQ(ended, session->pid()) << "still running 2 s after SIGTERM";
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  termios after{};
-  ASSERT_EQ(::tcgetattr(session->master(), &after), 0);
-  expect_same_settings(after, *options.settings);
+  expect_same_settings(settings_of(*session), *options.settings);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -15,8 +14,9 @@
 
 #include "platform/memory_console.h"
 #include "platform/terminal.h"
+#include "tests/support/expected_screens.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/terminal_child.h"
 
 namespace {
 
@@ -315,11 +315,8 @@ TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
                          {19, 4}, {5, 9}, {19, 7}, {2, 2},  {40, 7}, {19, 7}};
   constexpr int stages = 36;
   constexpr int steps = 60;
-  const auto session = PtySession::run_function(
-      [&](ChildLink& link) {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-        platform::Terminal terminal;
-        terminal.start();
+  const auto session = run_terminal_child(
+      [&](platform::Terminal& terminal, ChildLink& link) {
         link.report();
         for (int stage = 0; stage < stages; ++stage) {
           link.wait_for_go();
@@ -466,17 +463,17 @@ TEST(TerminalStream, OutputThatIsNotATerminalGetsThePlainBytes) {
   if (child == 0) {
     ::dup2(ends[1], STDOUT_FILENO);
     ::close(ends[0]);
-    platform::Terminal terminal;
-    terminal.start();
-    const bool screen = terminal.screen_info().has_value();
-    const bool cells = terminal.write_cells({0, 0}, "cells", grey);
-    terminal.set_cursor_visible(false);
-    terminal.beep();
-    const char text[] = "bytes\r\n\x07\x1b[2J\t";
-    terminal.write_stream(text, sizeof text - 1);
-    const char verdict[] = {screen ? 'S' : '-', cells ? 'C' : '-'};
-    terminal.write_stream(verdict, 2);
-    std::_Exit(0);
+    on_started_terminal(false, [](platform::Terminal& terminal) -> int {
+      const bool screen = terminal.screen_info().has_value();
+      const bool cells = terminal.write_cells({0, 0}, "cells", grey);
+      terminal.set_cursor_visible(false);
+      terminal.beep();
+      const char text[] = "bytes\r\n\x07\x1b[2J\t";
+      terminal.write_stream(text, sizeof text - 1);
+      const char verdict[] = {screen ? 'S' : '-', cells ? 'C' : '-'};
+      terminal.write_stream(verdict, 2);
+      std::_Exit(0);
+    });
   }
   ::close(ends[1]);
   std::string output;

@@ -9,8 +9,11 @@
 
 #include "calculator/placement.h"
 #include "platform/memory_console.h"
+#include "tests/support/expected_screens.h"
+#include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/screen_rows.h"
+#include "tests/support/terminal_settings.h"
 
 namespace {
 
@@ -131,21 +134,21 @@ void PrintTo(const PlainCase& test, std::ostream* out) {
   *out << test.name;
 }
 
-class PlainTerminal : public testing::TestWithParam<PlainCase> {};
-
-termios settings_of(const PtySession& session) {
-  termios settings{};
-  ::tcgetattr(session.master(), &settings);
-  return settings;
-}
+class PlainTerminal : public testing::TestWithParam<PlainCase> {
+ protected:
+  // The program on a 60 x 12 terminal of this TERM, with a user's own settings.
+  static std::unique_ptr<PtySession> start_program() {
+    PtyOptions options = utf8_terminal({60, 12});
+    options.environment.push_back(GetParam().term);
+    options.settings = users_settings();
+    return PtySession::run_program(options);
+  }
+};
 
 // The dialogue as plain text: no escape sequence, answers typed with the terminal's own line
 // editing and echo, and the terminal's settings never touched.
 TEST_P(PlainTerminal, GetsPlainTextAndKeepsItsOwnLineEditing) {
-  PtyOptions options = PtyOptions::sized(60, 12);
-  options.environment = {"LC_ALL=C.UTF-8", GetParam().term};
-  options.settings = users_settings();
-  const auto session = PtySession::run_program(options);
+  const auto session = start_program();
   ASSERT_TRUE(session->wait_for_text("Rows? "));
   expect_same_settings(settings_of(*session), users_settings());
   // A correction with the terminal's erase key, then the answers line by line.
@@ -167,10 +170,7 @@ TEST_P(PlainTerminal, GetsPlainTextAndKeepsItsOwnLineEditing) {
 }
 
 TEST_P(PlainTerminal, CtrlCEndsTheProgramAndTheTerminalIsAsItWas) {
-  PtyOptions options = PtyOptions::sized(60, 12);
-  options.environment = {"LC_ALL=C.UTF-8", GetParam().term};
-  options.settings = users_settings();
-  const auto session = PtySession::run_program(options);
+  const auto session = start_program();
   ASSERT_TRUE(session->wait_for_text("Rows? "));
   session->send("1\x03");
   ASSERT_TRUE(session->wait_for_exit());

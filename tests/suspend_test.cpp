@@ -13,8 +13,9 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/terminal_settings.h"
 
 namespace {
 
@@ -63,20 +64,9 @@ std::function<int(ChildLink&)> job_control_shell(OnStop on_stop, bool suspend_ig
 }
 
 PtyOptions options(int columns, int rows) {
-  PtyOptions options = PtyOptions::sized(columns, rows);
-  options.environment = {"LC_ALL=C.UTF-8"};
+  PtyOptions options = utf8_terminal({columns, rows});
   options.settings = users_settings();
   return options;
-}
-
-termios settings_of(const PtySession& session) {
-  termios settings{};
-  ::tcgetattr(session.master(), &settings);
-  return settings;
-}
-
-bool key_by_key(const termios& settings) {
-  return (settings.c_lflag & (ICANON | ECHO)) == 0;
 }
 
 // The program's screen after `keys`, on a terminal of `columns` x `rows` from the start.
@@ -88,10 +78,14 @@ ScreenShot screen_after(const std::string& keys, int columns, int rows) {
   return session->screen_shot();
 }
 
-bool shows(const PtySession& session, const ScreenShot& expected) {
-  const ScreenShot seen = session.screen_shot();
-  return seen.rows == expected.rows && seen.cursor.visible == expected.cursor.visible &&
-         seen.cursor.column == expected.cursor.column && seen.cursor.row == expected.cursor.row;
+// Continues the stopped program: it must write its screen again as `keys` leave it on a terminal
+// of `columns` x `rows`, and take keys one by one again.
+void expect_resumed(PtySession& session, const std::string& keys, int columns, int rows) {
+  session.go();
+  const ScreenShot expected = screen_after(keys, columns, rows);
+  EXPECT_TRUE(session.wait_until([&] { return session.screen_shot() == expected; }))
+      << testing::PrintToString(session.screen());
+  EXPECT_TRUE(key_by_key(settings_of(session)));
 }
 
 // The job the shell runs: its only child.
@@ -116,11 +110,7 @@ TEST(Suspend, CtrlZStopsAndFgResumesAtTheNewSize) {
 
   // The terminal changes size while the program is stopped; the shell has written over it.
   session->resize(60, 12);
-  session->go();
-  const ScreenShot expected = screen_after("13\r4", 60, 12);
-  EXPECT_TRUE(session->wait_until([&] { return shows(*session, expected); }))
-      << testing::PrintToString(session->screen());
-  EXPECT_TRUE(key_by_key(settings_of(*session)));
+  expect_resumed(*session, "13\r4", 60, 12);
 
   session->send("\r6\rn\r");
   ASSERT_TRUE(session->wait_for_exit());
@@ -143,11 +133,7 @@ TEST(Suspend, AStopFromOutsideIsFollowedByTheScreenAndTheKeys) {
   ::kill(job, SIGSTOP);
   ASSERT_TRUE(session->wait_for_report());
   expect_same_settings(settings_of(*session), users_settings());
-  session->go();
-  const ScreenShot expected = screen_after("256\r255\r256\r", 40, 10);
-  EXPECT_TRUE(session->wait_until([&] { return shows(*session, expected); }))
-      << testing::PrintToString(session->screen());
-  EXPECT_TRUE(key_by_key(settings_of(*session)));
+  expect_resumed(*session, "256\r255\r256\r", 40, 10);
 
   // Keys reach the program one by one again: Enter gives 13, not a line for the terminal.
   session->send("n\r");

@@ -2,14 +2,13 @@
 // for itself, and however the program takes them in.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 #include <vector>
 
 #include "platform/key_codes.h"
 #include "platform/terminal.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/terminal_child.h"
 
 namespace {
 
@@ -17,11 +16,8 @@ using platform::Coord;
 
 // A program that shows every key code it reads, taking at most `portion` at a time, as decimal
 // numbers row after row.
-std::function<int(ChildLink&)> show_key_codes(int portion) {
-  return [portion](ChildLink& link) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-    platform::Terminal terminal;
-    terminal.start();
+TerminalChild show_key_codes(int portion) {
+  return [portion](platform::Terminal& terminal, ChildLink& link) {
     const Coord size = terminal.screen_info()->size;
     link.report();
     std::string shown;
@@ -58,7 +54,7 @@ std::string codes_text(const std::vector<platform::KeyCode>& codes) {
 }
 
 TEST(TerminalKeyboard, KeysArriveAsTheirCodes) {
-  const auto session = PtySession::run_function(show_key_codes(3), PtyOptions::sized(80, 10));
+  const auto session = run_terminal_child(show_key_codes(3), PtyOptions::sized(80, 10));
   ASSERT_TRUE(session->wait_for_report());
   std::vector<platform::KeyCode> expected;
   auto typed = [&](std::string_view bytes, std::vector<platform::KeyCode> codes) {
@@ -80,7 +76,7 @@ TEST(TerminalKeyboard, KeysArriveAsTheirCodes) {
 }
 
 TEST(TerminalKeyboard, APasteLosesNothingWhenTakenInPortions) {
-  const auto session = PtySession::run_function(show_key_codes(7), PtyOptions::sized(200, 60));
+  const auto session = run_terminal_child(show_key_codes(7), PtyOptions::sized(200, 60));
   ASSERT_TRUE(session->wait_for_report());
   std::string paste;
   std::vector<platform::KeyCode> expected;

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ void settle(PtySession& session) {
 // Resizes come at random moments: the keys before them may or may not have been taken in yet.
 std::unique_ptr<PtySession> play(const Script& script, Coord size, bool resizing,
                                  std::mt19937& random) {
-  PtyOptions options = PtyOptions::sized(size.column, size.row);
-  options.environment = {"LC_ALL=C.UTF-8"};
+  PtyOptions options = utf8_terminal(size);
   options.size_unknown = resizing && script.size_unknown;
   auto session = PtySession::run_program(options);
   session->pump(milliseconds(20));

@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/terminal_screens.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 

@@ -232,3 +232,15 @@ RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& op
   result.peak_memory_kb = usage.ru_maxrss;
   return result;
 }
+
+std::thread feed_and_close(int descriptor, const std::string& input) {
+  return std::thread([descriptor, &input] {
+    std::size_t fed = 0;
+    while (fed < input.size()) {
+      const ssize_t count = ::write(descriptor, input.data() + fed, input.size() - fed);
+      if (count <= 0) break;
+      fed += static_cast<std::size_t>(count);
+    }
+    ::close(descriptor);
+  });
+}

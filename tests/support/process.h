@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,3 +67,7 @@ RunResult run_tuplets(std::string_view input, const std::vector<std::string>& en
                       const std::vector<std::string>& arguments = {});
 // The same with the input in pieces and the streams set up as `options` say.
 RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& options);
+
+// Writes all of `input` to `descriptor` on a thread of its own, then closes it: a program's input
+// fed while its output is drained. `input` must outlive the thread; join it when done.
+std::thread feed_and_close(int descriptor, const std::string& input);

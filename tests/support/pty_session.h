@@ -48,12 +48,14 @@ struct ScreenCursor {
   int column = 0;  // 0-based
   int row = 0;
   bool visible = true;
+  friend bool operator==(const ScreenCursor&, const ScreenCursor&) = default;
 };
 
 // The screen at one moment.
 struct ScreenShot {
   std::vector<std::string> rows;  // as PtySession::row_text() gives them
   ScreenCursor cursor;
+  friend bool operator==(const ScreenShot&, const ScreenShot&) = default;
 };
 
 // The child's end of a step-by-step exchange with the test, for functions run in the child.

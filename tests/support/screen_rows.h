@@ -1,4 +1,4 @@
-// What an in-memory screen shows, row by row, for comparing in tests.
+// What a screen shows, row by row as text, for comparing in tests.
 #pragma once
 
 #include <string>
@@ -7,6 +7,9 @@
 #include "platform/memory_console.h"
 
 using Rows = std::vector<std::string>;
+
+// Rows with their trailing blanks dropped.
+Rows trimmed(Rows rows);
 
 // Every buffer row as its bytes, trailing blanks dropped.
 Rows screen_rows(const platform::MemoryConsole& screen);
