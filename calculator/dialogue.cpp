@@ -80,3 +80,12 @@ Outcome run_calculation(Console& console) {
   const std::optional<bool> another = ask_another(console);
   return unless_failed(console, another == true ? Kind::another : Kind::done);
 }
+
+Outcome run_dialogue(Console& console) {
+  show_title(console);
+  Outcome outcome;
+  do {
+    outcome = run_calculation(console);
+  } while (outcome.kind == Kind::another);
+  return outcome;
+}

@@ -23,3 +23,7 @@ void show_title(Console& console);
 // One calculation, from its empty line to the accepted yes/no answer, or to the question that got
 // no answer.
 Outcome run_calculation(Console& console);
+
+// The whole dialogue: the title, then calculations for as long as the answer is y; what the last
+// one came to.
+Outcome run_dialogue(Console& console);

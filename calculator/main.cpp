@@ -121,11 +121,7 @@ int main(int argc, char** argv) {
   platform::Terminal terminal;
   Console console;
   console.device = &terminal;
-  show_title(console);
-  Outcome outcome;
-  do {
-    outcome = run_calculation(console);
-  } while (outcome.kind == Outcome::Kind::another);
+  Outcome outcome = run_dialogue(console);
   // The screen's last bytes go out before the status is decided: a terminal that cannot take them
   // has failed output too. The terminal is put back as the program returns.
   terminal.present();

@@ -44,12 +44,7 @@ platform::MemoryConsole program_screen(Coord size, const std::vector<Calculation
   screen.set_stream_input(typed_input(calculations));
   Console console;
   console.device = &screen;
-  show_title(console);
-  Outcome outcome;
-  do {
-    outcome = run_calculation(console);
-  } while (outcome.kind == Outcome::Kind::another);
-  EXPECT_EQ(outcome.kind, Outcome::Kind::done);
+  EXPECT_EQ(run_dialogue(console).kind, Outcome::Kind::done);
   return screen;
 }
 
