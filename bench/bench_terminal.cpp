@@ -155,9 +155,9 @@ void Repaint(benchmark::State& state) {
         state.SkipWithError("the screen did not come back");
         return;
       }
-      times.push_back(std::chrono::duration<double, std::milli>(
-                          std::chrono::steady_clock::now() - start)
-                          .count());
+      times.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
       session->pump(std::chrono::milliseconds(50));
       repaint = static_cast<double>(session->received().size() - before);
     }
@@ -254,8 +254,8 @@ void PasteIntoOneAnswer(benchmark::State& state) {
       state.SkipWithError("the question did not come again");
       return;
     }
-    wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                  .count();
+    wall_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     cpu_ms = (cpu_and_wakeups(session->pid()).first - before.first) / 1e6;
   }
   state.counters["wall_ms"] = wall_ms;

@@ -8,7 +8,8 @@ namespace platform {
 MemoryConsole::MemoryConsole(Coord size, Rect window)
     : buffer_(make_screen_buffer(size, window)), screen_size_(buffer_.size) {}
 
-MemoryConsole::MemoryConsole(Coord size) : MemoryConsole(size, {0, 0, size.column - 1, size.row - 1}) {}
+MemoryConsole::MemoryConsole(Coord size)
+    : MemoryConsole(size, {0, 0, size.column - 1, size.row - 1}) {}
 
 MemoryConsole MemoryConsole::stream_only() {
   MemoryConsole console;

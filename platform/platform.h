@@ -32,7 +32,8 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// No screen is taken to be larger than this; a larger terminal shows the program in this much of it.
+// No screen is taken to be larger than this; a larger terminal shows the program in this much of
+// it.
 inline constexpr Coord largest_screen{2048, 1024};
 
 // Colours of a cell. The program never changes them; it writes in whatever attribute is current.

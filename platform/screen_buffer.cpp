@@ -7,7 +7,8 @@ namespace platform {
 namespace {
 
 Cell& cell_at(ScreenBuffer& buffer, Coord cell) {
-  return buffer.rows[static_cast<std::size_t>(cell.row)].cells[static_cast<std::size_t>(cell.column)];
+  return buffer.rows[static_cast<std::size_t>(cell.row)]
+      .cells[static_cast<std::size_t>(cell.column)];
 }
 
 ScreenRow& row_at(ScreenBuffer& buffer, int row) {
@@ -60,7 +61,8 @@ bool inside(const ScreenBuffer& buffer, Coord cell) {
 }
 
 const Cell& cell_at(const ScreenBuffer& buffer, Coord cell) {
-  return buffer.rows[static_cast<std::size_t>(cell.row)].cells[static_cast<std::size_t>(cell.column)];
+  return buffer.rows[static_cast<std::size_t>(cell.row)]
+      .cells[static_cast<std::size_t>(cell.column)];
 }
 
 ScreenInfo screen_info(const ScreenBuffer& buffer) {
@@ -73,9 +75,8 @@ void write_cells(ScreenBuffer& buffer, Coord at, std::string_view bytes, Attribu
   const auto end = static_cast<int>(
       std::min<long>(at.column + static_cast<long>(bytes.size()), buffer.size.column));
   for (int column = first; column < end; ++column) {
-    cell_at(buffer, {column, at.row}) =
-        Cell{static_cast<unsigned char>(bytes[static_cast<std::size_t>(column - at.column)]),
-             attribute};
+    cell_at(buffer, {column, at.row}) = Cell{
+        static_cast<unsigned char>(bytes[static_cast<std::size_t>(column - at.column)]), attribute};
   }
   if (first < end) row_at(buffer, at.row).written = std::max(row_at(buffer, at.row).written, end);
   assert(holds_together(buffer));

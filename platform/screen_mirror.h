@@ -1,6 +1,6 @@
-// What the terminal shows, as far as the program knows, and the bytes that bring it to show a screen
-// buffer: only the cells that differ, the cursor's place and its visibility. Nothing here does I/O;
-// the bytes are appended to a string that the caller sends.
+// What the terminal shows, as far as the program knows, and the bytes that bring it to show a
+// screen buffer: only the cells that differ, the cursor's place and its visibility. Nothing here
+// does I/O; the bytes are appended to a string that the caller sends.
 //
 // The terminal shows the buffer's rows from its top-left corner. Rows that continue on the next
 // (soft wraps) reach the terminal through its own autowrap, so that it takes them for one line and

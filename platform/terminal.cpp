@@ -44,8 +44,7 @@ SignalRecord signals;
 // pane) must not keep the process from ending. The settings come first; the cursor is shown only
 // when the terminal takes the bytes at once.
 void restore_terminal() {
-  if (signals.settings_changed != 0)
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &signals.own_settings);
+  if (signals.settings_changed != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &signals.own_settings);
   if (signals.cursor_maybe_hidden != 0) {
     pollfd output{STDOUT_FILENO, POLLOUT, 0};
     if (::poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0) {
@@ -64,9 +63,8 @@ void restore_at_exit() {
 // The signals whose default action ends the process; KILL and STOP cannot be caught. The
 // real-time signals end it too and are added at run time.
 constexpr int ending_signals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1,
-    SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF,
-    SIGIO,   SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -180,8 +178,8 @@ termios key_by_key(termios settings, bool may_suspend) {
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   settings.c_lflag |= ISIG;
   settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
-  settings.c_cc[VINTR] = 0x03;  // Ctrl+C
-  settings.c_cc[VQUIT] = 0x1c;  // Ctrl+Backslash
+  settings.c_cc[VINTR] = 0x03;                                  // Ctrl+C
+  settings.c_cc[VQUIT] = 0x1c;                                  // Ctrl+Backslash
   settings.c_cc[VSUSP] = may_suspend ? 0x1a : _POSIX_VDISABLE;  // Ctrl+Z
 #ifdef VDSUSP
   settings.c_cc[VDSUSP] = _POSIX_VDISABLE;

@@ -2,8 +2,8 @@
 //
 // When standard output is a terminal, the program's screen buffer is a model the size of the
 // terminal, mirrored onto it: the terminal is brought to show the model whenever the program is
-// about to wait (for a key, for input, at exit) and before rows scroll away, by the fewest bytes the
-// program can work out, in one write. A resize is taken up by the console, which asks for a new
+// about to wait (for a key, for input, at exit) and before rows scroll away, by the fewest bytes
+// the program can work out, in one write. A resize is taken up by the console, which asks for a new
 // buffer of the new size and writes it again; until then nothing is drawn on the resized terminal.
 // The size is read at start, after SIGWINCH and after the process is continued, never otherwise.
 //

@@ -1,6 +1,6 @@
 // Long lines copy whole: text that wraps on the screen reaches the terminal through the terminal's
-// own autowrap, so that the terminal takes the rows for one line, and so does a copy of them. Run in
-// tmux, whose capture of a pane joins the rows it knows to be one line (`capture-pane -J`); the
+// own autowrap, so that the terminal takes the rows for one line, and so does a copy of them. Run
+// in tmux, whose capture of a pane joins the rows it knows to be one line (`capture-pane -J`); the
 // sizes are those at which a space between two tokens of a position line falls on the bottom-right
 // cell, and a repaint after a resize.
 #include <gtest/gtest.h>
@@ -38,8 +38,7 @@ class TmuxPane {
   explicit TmuxPane(Coord size)
       : tmux_("tmux -f /dev/null -L tuplets-copy-test-" + std::to_string(::getpid()) + " ") {
     ok_ = output_of(tmux_ + "new-session -d -s copy -x " + std::to_string(size.column) + " -y " +
-                    std::to_string(size.row) + " 'LC_ALL=C.UTF-8 " + TUPLETS_BINARY +
-                    "; sleep 60'")
+                    std::to_string(size.row) + " 'LC_ALL=C.UTF-8 " + TUPLETS_BINARY + "; sleep 60'")
               .has_value();
   }
   TmuxPane(const TmuxPane&) = delete;
@@ -96,9 +95,9 @@ const std::string long_answer(150, '7');
 struct CopyCase {
   const char* name;
   Coord size;
-  std::string keys;      // typed, as tmux send-keys words
-  std::string shown;     // then shows on a line of its own, whole
-  Coord resized_to{};    // a resize after the keys, when not 0 x 0: the line shows on the screen
+  std::string keys;    // typed, as tmux send-keys words
+  std::string shown;   // then shows on a line of its own, whole
+  Coord resized_to{};  // a resize after the keys, when not 0 x 0: the line shows on the screen
 };
 
 void PrintTo(const CopyCase& test, std::ostream* out) {
@@ -130,10 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, LongLines,
     testing::Values(
         CopyCase{"FortyByTen", {40, 10}, calculation, position},
-        CopyCase{"EightyByTwentyFourTwice",
-                 {80, 24},
-                 calculation + " y Enter " + calculation,
-                 position},
+        CopyCase{
+            "EightyByTwentyFourTwice", {80, 24}, calculation + " y Enter " + calculation, position},
         CopyCase{"HundredBySeven", {100, 7}, calculation, position},
         CopyCase{"ATypedAnswer", {23, 5}, long_answer, "Rows? " + long_answer},
         CopyCase{"RepaintedNarrower", {80, 24}, long_answer, "Rows? " + long_answer, {31, 9}},

@@ -127,7 +127,8 @@ TEST(TerminalProgram, ATypedSessionCostsLittleMoreThanItsText) {
 
 struct PlainCase {
   const char* name;
-  std::string term;  // the TERM entry: "TERM=dumb", "TERM=" empty, or "TERM" alone to leave it unset
+  std::string
+      term;  // the TERM entry: "TERM=dumb", "TERM=" empty, or "TERM" alone to leave it unset
 };
 
 void PrintTo(const PlainCase& test, std::ostream* out) {
@@ -181,8 +182,7 @@ TEST_P(PlainTerminal, CtrlCEndsTheProgramAndTheTerminalIsAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Term, PlainTerminal,
                          testing::Values(PlainCase{"Dumb", "TERM=dumb"},
-                                         PlainCase{"Empty", "TERM="},
-                                         PlainCase{"Unset", "TERM"}),
+                                         PlainCase{"Empty", "TERM="}, PlainCase{"Unset", "TERM"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

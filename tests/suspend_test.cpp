@@ -23,8 +23,8 @@ using std::chrono::milliseconds;
 
 // What the small shell below does when the program stops.
 enum class OnStop {
-  report,                   // takes the terminal back and reports
-  restore_own_settings,     // the same, after putting the terminal's settings back as shells do
+  report,                // takes the terminal back and reports
+  restore_own_settings,  // the same, after putting the terminal's settings back as shells do
 };
 
 // A shell with job control, as small as it can be: it runs the program as a job of its own in the
@@ -50,7 +50,8 @@ std::function<int(ChildLink&)> job_control_shell(OnStop on_stop, bool suspend_ig
     for (;;) {
       int status = 0;
       if (::waitpid(job, &status, WUNTRACED) < 0) return 126;
-      if (!WIFSTOPPED(status)) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (!WIFSTOPPED(status))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
       if (on_stop == OnStop::restore_own_settings) ::tcsetattr(STDIN_FILENO, TCSANOW, &own);
       const char stopped[] = "\r\n[1]+  Stopped\r\n$ fg\r\n";
@@ -122,8 +123,8 @@ TEST(Suspend, CtrlZStopsAndFgResumesAtTheNewSize) {
 // Stopped by SIGSTOP, which no program can catch: the shell puts its own settings back, and once
 // continued the program takes the key-by-key ones again and writes its screen again.
 TEST(Suspend, AStopFromOutsideIsFollowedByTheScreenAndTheKeys) {
-  const auto session = PtySession::run_function(
-      job_control_shell(OnStop::restore_own_settings), options(40, 10));
+  const auto session =
+      PtySession::run_function(job_control_shell(OnStop::restore_own_settings), options(40, 10));
   ASSERT_TRUE(session->wait_for_text("Rows? "));
   session->send("256\r255\r256\r");
   ASSERT_TRUE(session->wait_for_text("Another? (y/n) "));
@@ -146,8 +147,9 @@ TEST(Suspend, WithoutJobControlCtrlZIsAnIgnoredKey) {
   const auto session = PtySession::run_function(
       job_control_shell(OnStop::report, /*suspend_ignored=*/true), options(40, 10));
   ASSERT_TRUE(session->wait_for_text("Rows? "));
-  session->send("1\x1a"
-                "3\r4\r6\rn\r");
+  session->send(
+      "1\x1a"
+      "3\r4\r6\rn\r");
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), 0);
   EXPECT_TRUE(session->shows("Rows? 13"));
