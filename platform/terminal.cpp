@@ -431,9 +431,11 @@ bool Terminal::wait_for_input(int timeout_ms) {
   FD_SET(STDIN_FILENO, &readable);
   const timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   const sigset_t mask = mask_for_waiting();
-  // Sleeps in the kernel until a byte (or the end) comes, the time is up, or a signal.
-  return ::pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr,
-                   timeout_ms < 0 ? nullptr : &timeout, &mask) > 0;
+  // Sleeps in the kernel until a byte (or the end) comes, the time is up, or a signal. A
+  // descriptor that cannot be waited on is as good as ready: the read says what is wrong with it.
+  const int ready = ::pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr,
+                              timeout_ms < 0 ? nullptr : &timeout, &mask);
+  return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
 void Terminal::wait_for_keys(int timeout_ms) {
