@@ -129,44 +129,39 @@ void handle(int number, void (*handler)(int), const sigset_t& mask) {
   ::sigaction(number, &action, nullptr);
 }
 
-// Installs the handlers and blocks the waking signals; returns whether the suspend key may
-// suspend the process.
-bool catch_signals() {
-  sigset_t all_of_ours;
-  sigemptyset(&all_of_ours);
-  for (const int number : ending_signals)
-    sigaddset(&all_of_ours, number);
-  for (const int number : waking_signals)
-    sigaddset(&all_of_ours, number);
-  // One handler at a time: each may touch the terminal.
+// What catch_signals() settled.
+struct CaughtSignals {
+  bool may_suspend = false;  // the suspend key may suspend the process
+  sigset_t waiting_mask{};   // the signal mask for a wait: the waking signals let through
+};
+
+// Installs the handlers and blocks the waking signals.
+CaughtSignals catch_signals() {
+  // One handler at a time, whatever signal comes during it: each may touch the terminal.
+  sigset_t all;
+  sigfillset(&all);
   auto catch_ending = [&](int number) {
-    if (!ignored_from_start(number)) handle(number, end_by_signal, all_of_ours);
+    if (!ignored_from_start(number)) handle(number, end_by_signal, all);
   };
   for (const int number : ending_signals)
     catch_ending(number);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
     catch_ending(number);
 
-  handle(SIGWINCH, note_resize, all_of_ours);
-  handle(SIGCONT, note_continue, all_of_ours);
-  const bool may_suspend = !ignored_from_start(SIGTSTP);
-  if (may_suspend) handle(SIGTSTP, stop_for_a_while, all_of_ours);
+  CaughtSignals caught;
+  handle(SIGWINCH, note_resize, all);
+  handle(SIGCONT, note_continue, all);
+  caught.may_suspend = !ignored_from_start(SIGTSTP);
+  if (caught.may_suspend) handle(SIGTSTP, stop_for_a_while, all);
 
   sigset_t waking;
   sigemptyset(&waking);
   for (const int number : waking_signals)
     sigaddset(&waking, number);
-  ::sigprocmask(SIG_BLOCK, &waking, nullptr);
-  return may_suspend;
-}
-
-// The signal mask for the wait: as it is, with the waking signals let through.
-sigset_t mask_for_waiting() {
-  sigset_t mask;
-  ::sigprocmask(SIG_SETMASK, nullptr, &mask);
+  ::sigprocmask(SIG_BLOCK, &waking, &caught.waiting_mask);
   for (const int number : waking_signals)
-    sigdelset(&mask, number);
-  return mask;
+    sigdelset(&caught.waiting_mask, number);
+  return caught;
 }
 
 // Key-by-key settings from the terminal's own: no line editing and no echo; the signal keys
@@ -247,16 +242,17 @@ void Terminal::start() {
   const bool cursor_moves = terminal_moves_cursor();
   const bool screen = cursor_moves && ::isatty(STDOUT_FILENO) == 1;
   const bool keyboard = cursor_moves && ::isatty(STDIN_FILENO) == 1;
-  typed_lines_ = !cursor_moves && ::isatty(STDIN_FILENO) == 1;
+  if (!cursor_moves && ::isatty(STDIN_FILENO) == 1) input_ = Input::typed_lines;
   if (!screen && !keyboard) return;
-  const bool may_suspend = catch_signals();
+  const CaughtSignals caught = catch_signals();
+  waiting_mask_ = caught.waiting_mask;
   if (screen) {
-    size_ = terminal_size();
-    screen_ = make_mirrored_screen(size_, make_glyph_set(locale_is_utf8(), fits_one_cell));
+    screen_ = make_mirrored_screen(terminal_size(),
+                                   make_glyph_set(locale_is_utf8(), fits_one_cell));
     signals.showing = this;
   }
   std::atexit(restore_at_exit);
-  if (keyboard) keyboard_ = start_keyboard(may_suspend);
+  if (keyboard && start_keyboard(caught.may_suspend)) input_ = Input::keyboard;
 }
 
 bool Terminal::start_keyboard(bool may_suspend) {
@@ -279,16 +275,18 @@ void Terminal::take_signals() {
   if (!continued && !resized) return;
   signals.continued = 0;
   signals.resized = 0;
-  if (continued && keyboard_ && set_keyboard(key_by_key_)) signals.settings_changed = 1;
-  if (screen_) {
-    size_ = terminal_size();
-    lose_view(*screen_, size_);
-  }
+  if (continued && input_ == Input::keyboard && set_keyboard(key_by_key_))
+    signals.settings_changed = 1;
+  if (screen_) lose_view(*screen_, terminal_size());
 }
 
 void Terminal::present() {
   if (!screen_ || output_error_ != 0) return;
   bring_up_to_date(*screen_);
+  send_unsent();
+}
+
+void Terminal::send_unsent() {
   const bool ends_hidden = screen_->view.cursor_shown == false;
   // A signal may end the program half-way through the write.
   if (ends_hidden || screen_->unsent.find(vt::hide_cursor_bytes) != std::string::npos)
@@ -307,7 +305,7 @@ void Terminal::note_output_error(int error) {
 
 void Terminal::present_if_current() {
   take_signals();
-  if (screen_ && screen_->model.size == size_) present();
+  if (screen_ && screen_->model.size == screen_->view.size) present();
 }
 
 std::optional<ScreenInfo> Terminal::screen_info() {
@@ -353,17 +351,17 @@ bool Terminal::set_window(Rect window) {
 }
 
 void Terminal::beep() {
-  if (!screen_) return;
-  present_if_current();
-  if (output_error_ != 0) return;
-  std::string out;
-  vt::bell(out);
-  if (const int error = write_all(STDOUT_FILENO, out)) note_output_error(error);
+  if (!screen_ || output_error_ != 0) return;
+  // The screen as it is first, then the bell, in one write.
+  take_signals();
+  if (screen_->model.size == screen_->view.size) bring_up_to_date(*screen_);
+  vt::bell(screen_->unsent);
+  send_unsent();
 }
 
 bool Terminal::screen_resized() {
   take_signals();
-  return screen_ && screen_->model.size != size_;
+  return screen_ && screen_->model.size != screen_->view.size;
 }
 
 void Terminal::renew_buffer() {
@@ -386,8 +384,7 @@ int Terminal::output_error() {
 
 // Settled once at start(): what standard input is does not change while the program runs.
 Input Terminal::input() {
-  if (keyboard_) return Input::keyboard;
-  return typed_lines_ ? Input::typed_lines : Input::stream;
+  return input_;
 }
 
 std::optional<int> Terminal::quiet_time_left() const {
@@ -395,7 +392,7 @@ std::optional<int> Terminal::quiet_time_left() const {
 }
 
 int Terminal::read_keys(KeyCode* into, int room) {
-  if (!keyboard_ || keyboard_gone_) return -1;
+  if (input_ != Input::keyboard || keyboard_gone_) return -1;
   if (room <= 0) return 0;
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, 0) <= 0 || input.revents == 0) {
@@ -430,17 +427,16 @@ bool Terminal::wait_for_input(int timeout_ms) {
   FD_ZERO(&readable);
   FD_SET(STDIN_FILENO, &readable);
   const timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-  const sigset_t mask = mask_for_waiting();
   // Sleeps in the kernel until a byte (or the end) comes, the time is up, or a signal. A
   // descriptor that cannot be waited on is as good as ready: the read says what is wrong with it.
   const int ready = ::pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr,
-                              timeout_ms < 0 ? nullptr : &timeout, &mask);
+                              timeout_ms < 0 ? nullptr : &timeout, &waiting_mask_);
   return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
 void Terminal::wait_for_keys(int timeout_ms) {
   present_if_current();
-  if (!keyboard_ || keyboard_gone_ || output_error_ != 0) return;
+  if (input_ != Input::keyboard || keyboard_gone_ || output_error_ != 0) return;
   int wait_ms = timeout_ms;
   if (const std::optional<int> quiet = quiet_time_left()) {
     if (*quiet == 0) return;

@@ -73,6 +73,8 @@ class Terminal final : public Device {
   // Acts on what the signal handlers noted: after a resize or a stop the terminal may show
   // anything and may have another size; after a stop it has the shell's settings again.
   void take_signals();
+  // Sends the bytes worked out for the terminal, in one write.
+  void send_unsent();
   // present(), unless the console has yet to take up a new size: the old buffer would only be
   // drawn to be written over at once.
   void present_if_current();
@@ -90,11 +92,10 @@ class Terminal final : public Device {
 
   bool started_ = false;
   std::optional<MirroredScreen> screen_;  // only while standard output is a terminal
-  Coord size_;                            // the terminal's size when it was last read
+  sigset_t waiting_mask_{};               // the signal mask for a wait: resizes and stops let in
   int output_error_ = 0;                  // see output_error()
 
-  bool keyboard_ = false;       // standard input is a terminal in key-by-key mode
-  bool typed_lines_ = false;    // standard input is a terminal left to edit its lines itself
+  Input input_ = Input::stream;  // settled at start()
   bool keyboard_gone_ = false;  // it has hung up or ended
   termios key_by_key_{};        // the settings it is kept in
   KeyDecoder decoder_;
