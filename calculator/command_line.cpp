@@ -104,8 +104,9 @@ Options:
   --           end the options: every argument after it is a number
 Options may stand anywhere among the numbers, and the first option decides.
 Long options may be shortened to any start of their name (--vers). Any other
-argument that begins with - is an unknown option, a mistake with status 2; only
-- followed by a digit or a point, such as -3, is a negative number instead.
+argument of two or more characters that begins with - is an unknown option, a
+mistake with status 2; only - followed by a digit or a point, such as -3, is a
+negative number instead.
 )usage";
 
 constexpr std::string_view program_prefix = "tuplets: ";

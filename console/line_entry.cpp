@@ -71,78 +71,81 @@ void insert_characters(Console& console, EditState& state, std::string_view char
   state.pos += inserted;
 }
 
-// Acts on one key by the editor's key table; keys not in it change nothing.
-void act_on_key(Console& console, EditState& state, EditKey edit_key) {
+// Acts on one key by the editor's key table; false for a key not in it, which changes nothing.
+bool act_on_key(Console& console, EditState& state, EditKey edit_key) {
   const int length = static_cast<int>(state.text.size());
   const int row_length = edit_key.row_length;
   switch (edit_key.code) {
     case platform::key_tab:
       insert_characters(console, state,
                         std::string(static_cast<std::size_t>(8 - state.pos % 8), ' '));
-      return;
+      return true;
     case platform::key_backspace:
       if (state.pos > 0) {
         move_cursor_by(console, state, -1);
         --state.pos;
         delete_characters(console, state, 1);
       }
-      return;
+      return true;
     case platform::key_delete:
       if (state.pos < length) {
         delete_characters(console, state, 1);
       } else {
         beep(console);
       }
-      return;
+      return true;
     case platform::key_escape:
       move_cursor_by(console, state, -state.pos);
       state.pos = 0;
       if (length > 0) delete_characters(console, state, length);
-      return;
+      return true;
     case platform::key_left:
       if (state.pos > 0) {
         move_cursor_by(console, state, -1);
         --state.pos;
       }
-      return;
+      return true;
     case platform::key_right:
       if (state.pos < length) {
         move_cursor_by(console, state, 1);
         ++state.pos;
       }
-      return;
+      return true;
     case platform::key_home:
       move_cursor_by(console, state, -state.pos);
       state.pos = 0;
-      return;
+      return true;
     case platform::key_end:
       move_cursor_by(console, state, length - state.pos);
       state.pos = length;
-      return;
+      return true;
     case platform::key_up:
       if (state.pos >= row_length) {
         move_cursor_by(console, state, -row_length);
         state.pos -= row_length;
       }
-      return;
+      return true;
     case platform::key_down:
       if (state.pos + row_length <= length) {
         move_cursor_by(console, state, row_length);
         state.pos += row_length;
       }
-      return;
+      return true;
+    case platform::key_enter:
+    case platform::key_line_feed:
+      return true;  // the line is finished after the key cycle
     default:
-      if (edit_key.code >= 32 && edit_key.code <= 255) {
-        const char character = static_cast<char>(edit_key.code);
-        insert_characters(console, state, std::string_view(&character, 1));
-      }
-      return;
+      if (edit_key.code < 32 || edit_key.code > 255) return false;
+      const char character = static_cast<char>(edit_key.code);
+      insert_characters(console, state, std::string_view(&character, 1));
+      return true;
   }
 }
 
 bool ends_line(KeyCode key) {
   return key == platform::key_enter || key == platform::key_line_feed;
 }
+
 
 void move_cursor_by(Console& console, EditState& state, int n) {
   state.cursor = cell_after(state.cursor, n, state.columns);
@@ -172,14 +175,15 @@ EditState begin_edit(Console& console) {
   return state;
 }
 
-EditKey edit_key(Console& console, EditState& state, EditKey key) {
+std::optional<EditKey> edit_key(Console& console, EditState& state, EditKey key) {
   state.cursor = cursor_position(console);
   const ScreenSize size = screen_size(console);
   state.columns = size.columns;
   state.rows = size.rows;
   if (key.row_length == 0) key.row_length = state.columns;
-  act_on_key(console, state, key);
+  const bool acted = act_on_key(console, state, key);
   set_cursor(console, keep_row, keep_column, Visibility::show);
+  if (!acted) return std::nullopt;
   return key;
 }
 
@@ -215,7 +219,10 @@ std::optional<std::string> edit_line(Console& console) {
         console.device->wait_for_keys(-1);
       }
     }
-    note_key(console, edit_key(console, state, {*code, 0}));
+    // Keys that change nothing are left out of the journal: a screen laid out again would not
+    // miss them.
+    if (const std::optional<EditKey> acted_on = edit_key(console, state, {*code, 0}))
+      note_key(console, *acted_on);
     if (ends_line(*code)) break;
   }
   return finish_edit(console, state);

@@ -24,7 +24,8 @@ void ask(Console& console, std::string_view prompt, QuestionSuffix suffix);
 // The line editor in its three parts, as read_line runs them and as the journal repeats them: the
 // start at the cursor, one key cycle (the key acted on by the editor's key table), and the end,
 // which leaves the cursor after the text and returns the text. A key's row length of 0 stands for
-// the present width of the screen; edit_key returns the key with the row length it used.
+// the present width of the screen; edit_key returns the key with the row length it used, or none
+// for a key outside the key table, which changed nothing.
 EditState begin_edit(Console& console);
-EditKey edit_key(Console& console, EditState& state, EditKey key);
+std::optional<EditKey> edit_key(Console& console, EditState& state, EditKey key);
 std::string finish_edit(Console& console, EditState& state);

@@ -291,8 +291,13 @@ float parse_number(std::string_view line) {
 }
 
 std::optional<float> whole_number(std::string_view text) {
-  // A comma or a line end would end the item, or, inside quotes, the number in it.
-  if (text.find_first_of(",\r\n") != std::string_view::npos) return std::nullopt;
+  // A comma or a line end would end the item, or, inside quotes, the number in it; any other
+  // control character but the tab is no blank, though a number may read past some of them.
+  const bool has_stray_byte = std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == ',' || (byte < 32 && c != '\t');
+  });
+  if (has_stray_byte) return std::nullopt;
   LineSource source{text};
   const Item item = next_item(source);
   if (item.data_ended || source.next != text.size()) return std::nullopt;

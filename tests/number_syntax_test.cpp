@@ -106,6 +106,10 @@ TEST(WholeNumber, IsOneNumberAndNothingElse) {
       {" 7 ", 7},
       {"\t7", 7},
       {"7  ", 7},
+      // Other white space is no blank: a number would read past it, but the argument is more.
+      {"\v13", std::nullopt},
+      {"13\f", std::nullopt},
+      {"\f1.3e1", std::nullopt},
       // Not one number.
       {"", std::nullopt},
       {" ", std::nullopt},
