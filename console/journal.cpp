@@ -140,7 +140,6 @@ std::optional<EditState> lay_out_again_if_resized(Console& console) {
   start_screen_anew(console);
 
   console.replaying = true;
-  blank_text_area(console);
   const std::vector<JournalEntry>& entries = console.journal.entries;
   if (!entries.empty() && entries.front().kind != Kind::clear)
     set_cursor(console, screen_size(console).rows, 1, Visibility::keep);

@@ -151,11 +151,9 @@ void move_cursor_by(Console& console, EditState& state, int n) {
   state.cursor = cell_after(state.cursor, n, state.columns);
   // On a stream cursor moves have no effect, and this one must not leave a line end in the output.
   if (!in_stream_mode(console) && state.cursor.row == state.rows + 1 && state.cursor.column == 1) {
-    // Just past the bottom-right cell: a line end scrolls the text area and lands on the last row,
-    // where the line goes on.
+    // Just past the bottom-right cell: the text area scrolls and the line goes on in the last row.
     set_cursor(console, state.rows, state.columns, Visibility::keep);
-    write_raw(console, "\r\n");
-    continue_line_at_cursor(console);
+    continue_past_bottom_right(console);
     return;
   }
   set_cursor(console, state.cursor.row, state.cursor.column, Visibility::keep);

@@ -228,7 +228,7 @@ void collect(ScreenWrite& write, char byte, std::size_t count) {
 void process_byte(ScreenWrite& write, char byte) {
   switch (byte) {
     case bell:
-      write.device.beep();  // at once; text collected before it is stored later
+      beep(write.console);  // at once; text collected before it is stored later
       return;
     case tab:
       collect(write, blank,
@@ -397,9 +397,9 @@ ScreenSize screen_size(Console& console) {
   return {console.window.right + 1, fix_text_area(console)};
 }
 
-void continue_line_at_cursor(Console& console) {
-  if (in_stream_mode(console)) return;
-  console.wrapped_to = query_screen(console).cursor;
+void continue_past_bottom_right(Console& console) {
+  console.pending_line_end = true;
+  write_raw(console, {}, Force::yes);
 }
 
 void beep(Console& console) {

@@ -62,8 +62,9 @@ CursorMove set_cursor(Console& console, int row, int column, Visibility visibili
 
 ScreenSize screen_size(Console& console);
 
-// The text written next at the cursor goes on with the line of the row above, as if it had wrapped
-// there: for a move along a line that a line end took past the bottom-right cell.
-void continue_line_at_cursor(Console& console);
+// From the bottom-right cell, on along the line: the text area scrolls up a row and the cursor goes
+// to the start of the last row, where what is written next goes on with the line (as text that
+// wrapped off that cell would, carrying out the line end it owes).
+void continue_past_bottom_right(Console& console);
 
 void beep(Console& console);

@@ -10,6 +10,9 @@
 namespace platform {
 namespace {
 
+// GlyphSet::shown_as of a blank cell: byte 0 shows blank and comes first.
+inline constexpr unsigned char shown_blank = 0;
+
 // What a sequence costs on the line. The terminal driver may turn a line feed into CR LF.
 std::size_t cost(std::string_view bytes) {
   return bytes.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));

@@ -34,9 +34,6 @@ struct GlyphSet {
 // cell takes exactly one column. Byte 0 shows blank. No control byte is ever sent.
 GlyphSet make_glyph_set(bool unicode, bool (*fits_one_cell)(char32_t));
 
-// GlyphSet::shown_as of a blank cell: byte 0 shows blank and comes first.
-inline constexpr unsigned char shown_blank = 0;
-
 // Where the terminal's cursor stands, when known.
 struct TerminalCursor {
   bool known = false;
