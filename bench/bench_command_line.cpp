@@ -17,16 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/statistics.h"
 #include "tests/support/process.h"
 
 extern char** environ;
 
 namespace {
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 struct Run {
   std::string output;

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/statistics.h"
 #include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
 
@@ -41,12 +42,6 @@ using platform::Coord;
 constexpr int columns = 80;
 constexpr int prompt_row = 2;
 const std::string prompt = "Rows? ";
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // The real program at its first question on a terminal of `size`; none, and the benchmark
 // skipped, when the prompt never came.
@@ -170,12 +165,6 @@ void Repaint(benchmark::State& state) {
   state.counters["repaint_ms"] = median(times);
 }
 BENCHMARK(Repaint)->Args({80, 24})->Args({200, 50})->Iterations(1)->Unit(benchmark::kMillisecond);
-
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[index];
-}
 
 void KeystrokeToEcho(benchmark::State& state) {
   constexpr int keys = 1000;

@@ -146,7 +146,6 @@ bool ends_line(KeyCode key) {
   return key == platform::key_enter || key == platform::key_line_feed;
 }
 
-
 void move_cursor_by(Console& console, EditState& state, int n) {
   state.cursor = cell_after(state.cursor, n, state.columns);
   // On a stream cursor moves have no effect, and this one must not leave a line end in the output.

@@ -238,7 +238,7 @@ class MirroredDevice final : public platform::Device {
 
 // Questions answered with a line of their own, as the program answers them, until the keys run
 // out.
-void run_dialogue(Console& console) {
+void echo_answers(Console& console) {
   clear_screen(console);
   write_text(console, "Title", LineEnd::yes);
   while (const std::optional<std::string> line =
@@ -254,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MirroredDevice resized(small_size(data[0], data[1]), steps);
   Console console;
   console.device = &resized;
-  run_dialogue(console);
+  echo_answers(console);
 
   // The same keys on a screen that had the final size from the start.
   Coord final_size = small_size(data[0], data[1]);
@@ -270,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fresh.type_keys(keys);
   Console fresh_console;
   fresh_console.device = &fresh;
-  run_dialogue(fresh_console);
+  echo_answers(fresh_console);
 
   const ScreenBuffer& seen = resized.model();
   const ScreenBuffer& expected = fresh.buffer();

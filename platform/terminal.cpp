@@ -247,8 +247,8 @@ void Terminal::start() {
   const CaughtSignals caught = catch_signals();
   waiting_mask_ = caught.waiting_mask;
   if (screen) {
-    screen_ = make_mirrored_screen(terminal_size(),
-                                   make_glyph_set(locale_is_utf8(), fits_one_cell));
+    screen_ =
+        make_mirrored_screen(terminal_size(), make_glyph_set(locale_is_utf8(), fits_one_cell));
     signals.showing = this;
   }
   std::atexit(restore_at_exit);

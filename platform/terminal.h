@@ -96,8 +96,8 @@ class Terminal final : public Device {
   int output_error_ = 0;                  // see output_error()
 
   Input input_ = Input::stream;  // settled at start()
-  bool keyboard_gone_ = false;  // it has hung up or ended
-  termios key_by_key_{};        // the settings it is kept in
+  bool keyboard_gone_ = false;   // it has hung up or ended
+  termios key_by_key_{};         // the settings it is kept in
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_key_byte_{};
 };

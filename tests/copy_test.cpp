@@ -36,7 +36,8 @@ std::optional<std::string> output_of(const std::string& command) {
 class TmuxPane {
  public:
   explicit TmuxPane(Coord size)
-      : tmux_("tmux -f /dev/null -L tuplets-copy-test-" + std::to_string(::getpid()) + " ") {
+      : tmux_("tmux -f /dev/null -L tuplets-copy-test-" + std::to_string(::getpid()) + "-" +
+              std::to_string(++panes_made) + " ") {
     ok_ = output_of(tmux_ + "new-session -d -s copy -x " + std::to_string(size.column) + " -y " +
                     std::to_string(size.row) + " 'LC_ALL=C.UTF-8 " + TUPLETS_BINARY + "; sleep 60'")
               .has_value();
@@ -64,6 +65,16 @@ class TmuxPane {
       lines.push_back(text.substr(start, end - start));
     return lines;
   }
+  // Waits until the screen has stayed the same for a while: the program has written it again.
+  void wait_until_still() {
+    std::vector<std::string> before = joined_lines(false);
+    for (int tries = 0, still = 0; tries < 200 && still < 5; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::vector<std::string> now = joined_lines(false);
+      still = now == before ? still + 1 : 0;
+      before = std::move(now);
+    }
+  }
   // Waits until some line begins with `text`.
   bool wait_for_line(const std::string& text) {
     for (int tries = 0; tries < 200; ++tries) {
@@ -75,6 +86,8 @@ class TmuxPane {
   }
 
  private:
+  // A server of its own for every pane: one that is still going away never takes the next.
+  static inline int panes_made = 0;
   std::string tmux_;
   bool ok_ = false;
 };
@@ -117,7 +130,7 @@ TEST_P(LongLines, CopyWhole) {
   const bool resized = test.resized_to.column > 0;
   if (resized) {
     pane.resize(test.resized_to);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pane.wait_until_still();
   }
   const std::vector<std::string> lines = pane.joined_lines(!resized);
   EXPECT_TRUE(holds_whole(lines, test.shown)) << testing::PrintToString(lines);

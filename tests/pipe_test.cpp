@@ -248,7 +248,8 @@ TEST(Piped, FailedInputEndsWithStatus1) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.errors, failed_input_message(c.error));
 
-    // The same with the screen on a terminal, where the program waits for input and resizes at once.
+    // The same with the screen on a terminal, where the program waits for input and resizes at
+    // once.
     options.output = Output::terminal;
     options.terminal_gone_after = "(a text the program never writes)";
     const RunResult on_a_terminal = run_tuplets(c.pieces, options);

@@ -41,7 +41,7 @@ Step resize(Coord size) {
 
 // Questions answered with a line of their own, as the program answers them, until the keys run
 // out.
-void run_dialogue(Console& console) {
+void echo_answers(Console& console) {
   clear_screen(console);
   write_text(console, "A title", LineEnd::yes);
   while (const std::optional<std::string> line =
@@ -79,7 +79,7 @@ Screen run_resized(Coord start, const std::vector<Step>& script, Coord& final_si
   }
   Console console;
   console.device = &device;
-  run_dialogue(console);
+  echo_answers(console);
   return screen_of(device);
 }
 
@@ -90,7 +90,7 @@ Screen run_at(Coord size, const std::vector<Step>& script) {
     device.type_keys(step.keys);
   Console console;
   console.device = &device;
-  run_dialogue(console);
+  echo_answers(console);
   return screen_of(device);
 }
 

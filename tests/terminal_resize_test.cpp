@@ -38,15 +38,6 @@ Coord final_size(const Script& script) {
   return size;
 }
 
-// Takes in output until none has come for a while: the program is waiting for keys by then.
-void settle(PtySession& session) {
-  for (;;) {
-    const std::size_t before = session.received().size();
-    session.pump(milliseconds(150));
-    if (session.received().size() == before || session.ended()) return;
-  }
-}
-
 // The program on a terminal of `size`, given the script's keys, with its resizes when `resizing`.
 // Resizes come at random moments: the keys before them may or may not have been taken in yet.
 std::unique_ptr<PtySession> play(const Script& script, Coord size, bool resizing,
@@ -59,7 +50,7 @@ std::unique_ptr<PtySession> play(const Script& script, Coord size, bool resizing
     // A lone Esc is the Esc key only when no key follows it within a moment of the program
     // reading it: the program takes it in idle, and nothing follows for a while.
     const bool lone_escape = action.keys == "\x1b";
-    if (lone_escape) settle(*session);
+    if (lone_escape) session->settle();
     if (action.keys.empty()) {
       if (resizing) session->resize(action.resize.column, action.resize.row);
     } else {
@@ -67,7 +58,7 @@ std::unique_ptr<PtySession> play(const Script& script, Coord size, bool resizing
     }
     session->pump(milliseconds(lone_escape ? 200 : std::uniform_int_distribution(0, 15)(random)));
   }
-  settle(*session);
+  session->settle();
   return session;
 }
 
@@ -181,11 +172,14 @@ TEST(TerminalResizes, RandomSessionsAreAsAtTheFinalSizeFromTheStart) {
         case 0:
           script.actions.push_back({"", size()});
           break;
-        case 1:
-          script.actions.push_back({std::to_string(pick(3, 256)) + "\r" +
-                                    std::to_string(pick(2, 2)) + "\r" +
+        case 1: {
+          // A calculation, its position line anything from one token to a few rows long.
+          const int rows = pick(3, 256);
+          script.actions.push_back({std::to_string(rows) + "\r" +
+                                    std::to_string(pick(2, rows - 1)) + "\r" +
                                     std::to_string(pick(1, 256)) + "\ry\r"});
           break;
+        }
         case 2:
           script.actions.push_back({std::string(static_cast<std::size_t>(pick(20, 300)),
                                                 static_cast<char>('0' + pick(0, 9)))});

@@ -321,6 +321,14 @@ void PtySession::pump(Duration timeout) {
   wait_once(timeout);
 }
 
+void PtySession::settle(Duration quiet) {
+  for (;;) {
+    const std::size_t before = received_.size();
+    wait_once(quiet);
+    if (received_.size() == before || ended_) return;
+  }
+}
+
 bool PtySession::wait_until(const std::function<bool()>& condition, Duration timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {

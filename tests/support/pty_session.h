@@ -115,6 +115,9 @@ class PtySession {
   bool wait_for_exit(Duration timeout = default_timeout);
   // Takes in whatever output arrives within `timeout` (0: only what is there now).
   void pump(Duration timeout = Duration{0});
+  // Takes in output until none has come for `quiet`: a program that writes only in answer to keys
+  // is waiting for the next one by then.
+  void settle(Duration quiet = Duration{150});
 
   // --- Driving the child.
   // Bytes to standard input: typed keys on the terminal, or data on the pipe.
