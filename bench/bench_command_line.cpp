@@ -7,71 +7,14 @@
 //   minimal C program that writes the same line. Counters: medians in microseconds and their
 //   ratio. Many runs, alternating, so that both see the same load on the machine.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/statistics.h"
 #include "tests/support/process.h"
 
-extern char** environ;
-
 namespace {
-
-struct Run {
-  std::string output;
-  bool succeeded = false;  // exit status 0
-  double milliseconds = 0;
-};
-
-// Starts `arguments` (the program first) with `input` on standard input and collects its standard
-// output; the time runs from just before the start to the end of the process.
-Run run_program(const std::vector<std::string>& arguments, const std::string& input) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  int to_child[2];
-  int from_child[2];
-  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) std::abort();
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
-  ::posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
-  for (const int end : {to_child[0], to_child[1], from_child[0], from_child[1]})
-    ::posix_spawn_file_actions_addclose(&actions, end);
-
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(to_child[0]);
-  ::close(from_child[1]);
-  std::thread feeder;
-  if (input.empty()) {
-    ::close(to_child[1]);
-  } else {
-    feeder = feed_and_close(to_child[1], input);
-  }
-  char buffer[1 << 16];
-  for (ssize_t count; (count = ::read(from_child[0], buffer, sizeof buffer)) > 0;)
-    run.output.append(buffer, static_cast<std::size_t>(count));
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.milliseconds =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (feeder.joinable()) feeder.join();
-  ::close(from_child[0]);
-  run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
 
 void TableAgainstDialogue(benchmark::State& state) {
   constexpr int count = 10'000;
@@ -91,8 +34,8 @@ void TableAgainstDialogue(benchmark::State& state) {
   std::vector<double> dialogue;
   std::size_t output_bytes = 0;
   for (auto _ : state) {
-    const Run given = run_program(arguments, "");
-    const Run piped = run_program({TUPLETS_BINARY}, dialogue_input);
+    const TimedRun given = run_timed(arguments, "");
+    const TimedRun piped = run_timed({TUPLETS_BINARY}, dialogue_input);
     if (!given.succeeded || !piped.succeeded) {
       state.SkipWithError("a run failed");
       return;
@@ -113,8 +56,8 @@ void StartupAgainstC(benchmark::State& state) {
   std::vector<double> program;
   std::vector<double> reference;
   for (auto _ : state) {
-    const Run minimal = run_program({REFERENCE_ANSWER_BINARY}, "");
-    const Run answer = run_program({TUPLETS_BINARY, "13", "4", "6"}, "");
+    const TimedRun minimal = run_timed({REFERENCE_ANSWER_BINARY}, "");
+    const TimedRun answer = run_timed({TUPLETS_BINARY, "13", "4", "6"}, "");
     if (!minimal.succeeded || !answer.succeeded || answer.output != expected ||
         minimal.output != expected) {
       state.SkipWithError("a run did not give the expected line");

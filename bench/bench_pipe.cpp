@@ -2,12 +2,9 @@
 // both on pipes. Reports calculations per second; system calls per calculation are counted
 // separately with `strace -c -f`.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tests/support/process.h"
 
@@ -30,34 +27,9 @@ std::string calculations_input(int count) {
 
 // Runs the program on `input`; returns the number of bytes it wrote.
 std::size_t run_piped(const std::string& input) {
-  int to_child[2];
-  int from_child[2];
-  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) std::abort();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(to_child[0], STDIN_FILENO);
-    ::dup2(from_child[1], STDOUT_FILENO);
-    ::close(to_child[0]);
-    ::close(to_child[1]);
-    ::close(from_child[0]);
-    ::close(from_child[1]);
-    ::execl(TUPLETS_BINARY, TUPLETS_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(to_child[0]);
-  ::close(from_child[1]);
-  std::thread feeder = feed_and_close(to_child[1], input);
-  std::size_t received = 0;
-  char buffer[1 << 16];
-  for (ssize_t count; (count = ::read(from_child[0], buffer, sizeof buffer)) > 0;) {
-    received += static_cast<std::size_t>(count);
-  }
-  ::close(from_child[0]);
-  feeder.join();
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return received;
+  const TimedRun run = run_timed({TUPLETS_BINARY}, input);
+  if (!run.succeeded) std::abort();
+  return run.output.size();
 }
 
 void BM_PipedCalculations(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -10,8 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -118,6 +123,20 @@ void set_up_output(const RunOptions& options, const Pipe& out, const Terminal& t
       ::close(STDOUT_FILENO);
       return;
   }
+}
+
+// Writes all of `input` to `descriptor` on a thread of its own, then closes it: a program's input
+// fed while its output is drained. `input` must outlive the thread; join it when done.
+std::thread feed_and_close(int descriptor, const std::string& input) {
+  return std::thread([descriptor, &input] {
+    std::size_t fed = 0;
+    while (fed < input.size()) {
+      const ssize_t count = ::write(descriptor, input.data() + fed, input.size() - fed);
+      if (count <= 0) break;
+      fed += static_cast<std::size_t>(count);
+    }
+    ::close(descriptor);
+  });
 }
 
 }  // namespace
@@ -233,14 +252,42 @@ RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& op
   return result;
 }
 
-std::thread feed_and_close(int descriptor, const std::string& input) {
-  return std::thread([descriptor, &input] {
-    std::size_t fed = 0;
-    while (fed < input.size()) {
-      const ssize_t count = ::write(descriptor, input.data() + fed, input.size() - fed);
-      if (count <= 0) break;
-      fed += static_cast<std::size_t>(count);
-    }
-    ::close(descriptor);
-  });
+TimedRun run_timed(const std::vector<std::string>& arguments, const std::string& input) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const Pipe in = make_pipe();
+  const Pipe out = make_pipe();
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, in.read_end, STDIN_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
+
+  TimedRun run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(in.read_end);
+  ::close(out.write_end);
+  // No feeding thread for no input: its start would count in the time of a short run.
+  std::thread feeder;
+  if (input.empty()) {
+    ::close(in.write_end);
+  } else {
+    feeder = feed_and_close(in.write_end, input);
+  }
+  char buffer[1 << 16];
+  for (ssize_t count; (count = ::read(out.read_end, buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, static_cast<std::size_t>(count));
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (feeder.joinable()) feeder.join();
+  ::close(out.read_end);
+  run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
 }

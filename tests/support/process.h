@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,6 +67,12 @@ RunResult run_tuplets(std::string_view input, const std::vector<std::string>& en
 // The same with the input in pieces and the streams set up as `options` say.
 RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& options);
 
-// Writes all of `input` to `descriptor` on a thread of its own, then closes it: a program's input
-// fed while its output is drained. `input` must outlive the thread; join it when done.
-std::thread feed_and_close(int descriptor, const std::string& input);
+// One run of any program (`arguments`, the program's path first) with `input` fed to its standard
+// input and its standard output collected, as the benchmarks time it: from just before the start to
+// the end of the process. Standard error is left as it is.
+struct TimedRun {
+  std::string output;
+  bool succeeded = false;  // exit status 0
+  double milliseconds = 0;
+};
+TimedRun run_timed(const std::vector<std::string>& arguments, const std::string& input);
