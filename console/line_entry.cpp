@@ -242,10 +242,17 @@ std::optional<std::string> read_line(Console& console, std::string_view prompt,
       typed ? edit_line(console)
             : take_line(console,
                         input == platform::Input::typed_lines ? typed_line_kept : stream_line_kept);
-  if (!text) return std::nullopt;
-  // A line typed at the terminal ended with its echoed line end.
-  if (line_end == LineEnd::yes && input != platform::Input::typed_lines)
-    put_text(console, "", LineEnd::yes);
+  if (!text) {
+    // The input ended at the question: its line is ended as after an answer, so that what comes
+    // next (the shell's prompt, a message) starts a line of its own.
+    if (!typed && line_end == LineEnd::yes && !stream_failed(console))
+      put_text(console, "", LineEnd::yes);
+    return std::nullopt;
+  }
+  // A line typed at the terminal ended with its echoed line end, unless the input ended instead
+  // (the end-of-file key after some text), which echoes nothing.
+  const bool echoed_line_end = input == platform::Input::typed_lines && !console.stream.ended;
+  if (line_end == LineEnd::yes && !echoed_line_end) put_text(console, "", LineEnd::yes);
   note_answered(console);
   return text;
 }

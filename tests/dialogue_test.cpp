@@ -179,4 +179,36 @@ TEST(DialogueOnTypedLines, AsksEveryQuestionAndWritesNoLineEndAfterAnAnswer) {
             "Another? (y/n) Another? (y/n) ");
 }
 
+// When the terminal's end-of-file key ends the input, nothing echoes a line end: the program ends
+// the question's line itself, so that the message after it starts a line of its own. A line ended
+// by that key after some text is still an answer.
+TEST(DialogueOnTypedLines, EndOfFileLeavesNoQuestionOnAnUnendedLine) {
+  const std::string started = "QUV's tuplet calculator for trackers\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string typed;
+    std::vector<Kind> outcomes;
+    std::string output;
+  } cases[] = {
+      {"at the rows", "", {Kind::input_ended}, started + "Rows? \r\n"},
+      {"after some text at the rows", "13", {Kind::input_ended}, started + "Rows? \r\nNotes? \r\n"},
+      {"at the yes/no question",
+       "13\n4\n6\n",
+       {Kind::done},
+       started + "Rows? Notes? Ticks per row? 0:0 3:2 6:3 9:4 \r\nAnother? (y/n) \r\n"},
+      {"after y at the yes/no question",
+       "13\n4\n6\ny",
+       {Kind::another, Kind::input_ended},
+       started + "Rows? Notes? Ticks per row? 0:0 3:2 6:3 9:4 \r\nAnother? (y/n) \r\n\r\nRows? \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryConsole device = MemoryConsole::stream_only();
+    device.type_lines(c.typed);
+    const DialogueRun run = run_dialogue(device);
+    EXPECT_EQ(run.outcomes, c.outcomes);
+    EXPECT_EQ(run.output, c.output);
+  }
+}
+
 }  // namespace

@@ -45,8 +45,9 @@ TEST(Piped, ExampleRunGivesExactBytes) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
-// How piped input can end, and what the program does then. Standard output is the same as for any
-// other ending; the status tells whether the last calculation was done.
+// How piped input can end, and what the program does then. Standard output always ends with a whole
+// line: a question the input ended at has its line ended, as after an answer. The status tells
+// whether the last calculation was done.
 struct Ending {
   const char* name;
   std::string input;
@@ -72,16 +73,16 @@ TEST(Piped, EndingsAndTheirStatus) {
       {"after y, in the next calculation", "13 4 6\ny\n", title + done + "\r\n\r\n", 1},
       {"after y and two numbers", "13 4 6\ny\n4 3\n", title + done + "\r\n\r\n", 1},
       // The input ends at the yes/no question, or after n: status 0.
-      {"at the yes/no question", "13 4 6\n", title + done, 0},
-      {"at the yes/no question, no line end", "13 4 6", title + done, 0},
-      {"after an unaccepted answer", "13 4 6\nmaybe\n", title + done + "\r\n" + question, 0},
+      {"at the yes/no question", "13 4 6\n", title + done + "\r\n", 0},
+      {"at the yes/no question, no line end", "13 4 6", title + done + "\r\n", 0},
+      {"after an unaccepted answer", "13 4 6\nmaybe\n", title + done + "\r\n" + question + "\r\n", 0},
       {"answered n", "13 4 6\nn\n", title + done + "\r\n", 0},
       {"answered n, no line end", "13 4 6\nn", title + done + "\r\n", 0},
       {"answered n on the numbers' line", "13 4 6 n\n", title + done + "\r\n", 0},
       {"two calculations, then n", "13 4 6\ny\n4 3 6\nn\n",
        title + done + "\r\n" + calculation(4, 3, 6) + "\r\n", 0},
       {"two calculations, then the end", "13 4 6\ny\n4 3 6\n",
-       title + done + "\r\n" + calculation(4, 3, 6), 0},
+       title + done + "\r\n" + calculation(4, 3, 6) + "\r\n", 0},
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
