@@ -72,8 +72,10 @@ constexpr Digits hex_text(int value) {
 // The longest position line: "0:0 " and 254 tokens of at most seven characters ("255:FF ").
 inline constexpr std::size_t max_position_line_size = 4 + 254 * 7;
 
-// Room for any position line. The writer stores tokens in whole four-byte pieces, so it may
-// touch one byte past the end of the text: hence the spare byte.
+// Room for any position line. The writer stores tokens in whole four-byte pieces, so it writes up
+// to two bytes past the end of the text: one after a two-digit tick ("FF "), two after a one-digit
+// tick ("F "), and a line whose last tick has one digit is a byte shorter than the longest. Hence
+// the spare byte.
 struct PositionLineBuffer {
   std::array<char, max_position_line_size + 1> bytes;
 };

@@ -8,7 +8,8 @@
 
 #include "console/console.h"
 
-// A cell of the text area, 1-based: column 1 is buffer column 0, row 1 is the window's top row.
+// A cell of the text area, 1-based: column 1 is buffer column 0, row 1 is the text area's top row,
+// which is the window's top row when the area is taken and stays put if the window moves.
 struct TextCell {
   int column = 0;
   int row = 0;
