@@ -523,4 +523,23 @@ void bring_up_to_date(MirroredScreen& screen) {
   }
 }
 
+std::optional<Coord> cursor_for_handing_back(const TerminalView& view) {
+  if (!view.known || !view.cursor.known || view.scroll_owed) return std::nullopt;
+  const Coord cursor = view.cursor.at;
+  // A cursor waiting to wrap stands after the last column.
+  const int cursor_column = cursor.column + (view.cursor.wrap_pending ? 1 : 0);
+  const int width = view.size.column;
+  for (int row = view.size.row - 1; row >= cursor.row; --row) {
+    int end = width;
+    while (end > 0 && view.cells[index_of(view.size, {end - 1, row})] == shown_blank)
+      --end;
+    if (end == 0) continue;
+    if (row == cursor.row && end <= cursor_column) return std::nullopt;
+    if (end < width) return Coord{end, row};
+    // Text up to the last column: the next row's start, or that column on the bottom row.
+    return row + 1 < view.size.row ? Coord{0, row + 1} : Coord{width - 1, row};
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform

@@ -96,4 +96,11 @@ void mirror_scroll_cells(MirroredScreen& screen, Rect source, Coord destination,
 // Appends to `unsent` what brings the terminal to show the model now, cursor included.
 void bring_up_to_date(MirroredScreen& screen);
 
+// Where the cursor should stand when the terminal is handed back to the shell (at a signal that
+// ends the program, or a stop) so that what the shell writes next lands below the program's text,
+// not over it: just after the last text on the terminal when the cursor stands before it, as it
+// does in an answer being edited. None when the cursor is past the text already, or when what the
+// terminal shows is not known.
+std::optional<Coord> cursor_for_handing_back(const TerminalView& view);
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -37,20 +38,45 @@ struct SignalRecord {
   // the shell's settings.
   volatile std::sig_atomic_t continued = 0;
   Terminal* showing = nullptr;  // the terminal whose screen goes out at exit (not at a signal)
+  // The cursor move that hands the terminal back below the program's text (see
+  // cursor_for_handing_back()). Two slots: the terminal fills the one not in use, then switches, so
+  // that a handler never reads a move half written.
+  struct CursorMove {
+    char bytes[24] = {};
+    std::size_t size = 0;
+  };
+  CursorMove handing_back[2];
+  volatile std::sig_atomic_t handing_back_slot = 0;
 };
 SignalRecord signals;
 
+// Keeps the move for `target`, or no move.
+void keep_handing_back_move(std::optional<Coord> target) {
+  const int next = 1 - signals.handing_back_slot;
+  SignalRecord::CursorMove& move = signals.handing_back[next];
+  std::string bytes;
+  if (target) vt::move_cursor_to(bytes, *target);
+  move.size = std::min(bytes.size(), sizeof move.bytes);
+  std::copy_n(bytes.data(), move.size, move.bytes);
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the bytes before the switch
+  signals.handing_back_slot = next;
+}
+
 // Async-signal-safe, and never blocks: a terminal that reads nothing (a stalled link, a paused
-// pane) must not keep the process from ending. The settings come first; the cursor is shown only
-// when the terminal takes the bytes at once.
+// pane) must not keep the process from ending. The settings come first; the cursor is moved below
+// the text and shown only when the terminal takes the bytes at once.
 void restore_terminal() {
   if (signals.settings_changed != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &signals.own_settings);
+  const SignalRecord::CursorMove& move = signals.handing_back[signals.handing_back_slot];
+  if (signals.cursor_maybe_hidden == 0 && move.size == 0) return;
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  if (::poll(&output, 1, 0) != 1 || (output.revents & POLLOUT) == 0) return;
+  if (move.size != 0) {
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, move.bytes, move.size);
+  }
   if (signals.cursor_maybe_hidden != 0) {
-    pollfd output{STDOUT_FILENO, POLLOUT, 0};
-    if (::poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0) {
-      [[maybe_unused]] const ssize_t written =
-          ::write(STDOUT_FILENO, vt::show_cursor_bytes, sizeof vt::show_cursor_bytes - 1);
-    }
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDOUT_FILENO, vt::show_cursor_bytes, sizeof vt::show_cursor_bytes - 1);
   }
 }
 
@@ -232,6 +258,7 @@ Terminal::~Terminal() {
   restore_terminal();
   signals.settings_changed = 0;
   signals.cursor_maybe_hidden = 0;
+  keep_handing_back_move(std::nullopt);
   signals.showing = nullptr;
 }
 
@@ -277,7 +304,10 @@ void Terminal::take_signals() {
   signals.resized = 0;
   if (continued && input_ == Input::keyboard && set_keyboard(key_by_key_))
     signals.settings_changed = 1;
-  if (screen_) lose_view(*screen_, terminal_size());
+  if (screen_) {
+    lose_view(*screen_, terminal_size());
+    keep_handing_back_move(std::nullopt);  // until the terminal shows the screen again
+  }
 }
 
 void Terminal::present() {
@@ -291,6 +321,8 @@ void Terminal::send_unsent() {
   // A signal may end the program half-way through the write.
   if (ends_hidden || screen_->unsent.find(vt::hide_cursor_bytes) != std::string::npos)
     signals.cursor_maybe_hidden = 1;
+  // Before the write: a key that ends the program may come the moment the screen is seen.
+  keep_handing_back_move(cursor_for_handing_back(screen_->view));
   if (const int error = write_all(STDOUT_FILENO, screen_->unsent)) {
     note_output_error(error);
     return;

@@ -19,6 +19,8 @@
 //
 // The terminal's own settings and a visible cursor come back on every way out: exit(), the end of
 // the input, and every signal that ends the process, after which the process ends by that signal.
+// A cursor inside the text (in an answer being edited) is first moved after it, so that the shell
+// writes below the program's text and not over it.
 // Ctrl+Z (or SIGTSTP) gives them back too and stops the process; when it is continued, the
 // key-by-key settings come back and the whole screen is written again.
 //

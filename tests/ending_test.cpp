@@ -256,6 +256,28 @@ TEST(ProgramEnding, TheRealProgramPutsTheTerminalBack) {
   }
 }
 
+// Ended with the cursor inside a long answer, the program leaves the cursor just after the
+// answer's text, so that the shell writes below it and not over it.
+TEST(ProgramEnding, LeavesTheCursorAfterTheAnswerBeingEdited) {
+  const std::string answer(70, 'x');  // "Rows? " and 34 of them on row 2, 36 on row 3
+  for (const Ending& ending : {endings[1], endings[2], endings[3]}) {
+    SCOPED_TRACE(ending.name);
+    const auto session = PtySession::run_program(utf8_terminal({40, 10}));
+    ASSERT_TRUE(session->wait_for_text("Rows? "));
+    session->send(answer + "\x1b[H");  // Home
+    ASSERT_TRUE(session->wait_until([&] {
+      return session->shows(std::string(36, 'x')) &&
+             Coord{session->cursor().column, session->cursor().row} == Coord{6, 2};
+    }));
+    const std::vector<std::string> screen = session->screen();
+    ending.end(*session);
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->end_signal(), ending.end_signal);
+    EXPECT_EQ(session->screen(), screen);
+    EXPECT_EQ((Coord{session->cursor().column, session->cursor().row}), (Coord{36, 3}));
+  }
+}
+
 TEST(ProgramEnding, ClosingTheTerminalEndsTheProgramBySighup) {
   const auto session = PtySession::run_program(PtyOptions::sized(80, 24));
   ASSERT_TRUE(session->wait_for_text("Rows? "));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/memory_console.h"
+#include "platform/screen_mirror.h"
 #include "platform/terminal.h"
 #include "tests/support/expected_screens.h"
 #include "tests/support/pty_session.h"
@@ -485,6 +486,49 @@ TEST(TerminalStream, OutputThatIsNotATerminalGetsThePlainBytes) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(output, "bytes\r\n\x07\x1b[2J\t--");
+}
+
+// --- Where the cursor is left when the terminal is handed back.
+
+// A known view of 10 x 3 cells showing `rows` (blank cells as spaces), the cursor at `cursor`.
+platform::TerminalView view_of(const std::vector<std::string>& rows, Coord cursor,
+                               bool wrap_pending = false) {
+  platform::TerminalView view;
+  view.size = {10, 3};
+  view.known = true;
+  view.cells.assign(30, 0);
+  view.wraps.assign(3, 0);
+  for (std::size_t row = 0; row < rows.size(); ++row)
+    for (std::size_t column = 0; column < rows[row].size(); ++column)
+      if (rows[row][column] != ' ') view.cells[row * 10 + column] = rows[row][column];
+  view.cursor = {true, cursor, wrap_pending};
+  return view;
+}
+
+TEST(HandingBack, TheCursorGoesAfterTheTextWhenItStandsBeforeIt) {
+  const struct {
+    const char* name;
+    platform::TerminalView view;
+    std::optional<Coord> expected;
+  } cases[] = {
+      {"inside an answer over two rows", view_of({"Rows? 1234", "56"}, {6, 0}), Coord{2, 1}},
+      {"at the answer's end", view_of({"Rows? 1234", "56"}, {2, 1}), std::nullopt},
+      {"past a blank the user typed", view_of({"Rows? 12  "}, {9, 0}), std::nullopt},
+      {"on a line of its own below the text", view_of({"0:0 3:2", ""}, {0, 1}), std::nullopt},
+      {"text to the last column: the next row's start", view_of({"Rows? 1234"}, {6, 0}),
+       Coord{0, 1}},
+      {"text to the bottom-right cell: its column", view_of({"", "", "Rows? 1234"}, {6, 2}),
+       Coord{9, 2}},
+      {"waiting to wrap after the bottom-right cell", view_of({"", "", "Rows? 1234"}, {9, 2}, true),
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::cursor_for_handing_back(c.view), c.expected);
+  }
+  platform::TerminalView unknown = view_of({"Rows? 1234", "56"}, {6, 0});
+  unknown.known = false;
+  EXPECT_EQ(platform::cursor_for_handing_back(unknown), std::nullopt) << "a view not known";
 }
 
 }  // namespace

@@ -101,17 +101,26 @@ pid_t job_of(const PtySession& session) {
 TEST(Suspend, CtrlZStopsAndFgResumesAtTheNewSize) {
   const auto session = PtySession::run_function(job_control_shell(OnStop::report), options(40, 10));
   ASSERT_TRUE(session->wait_for_text("Rows? "));
-  session->send("13\r4");
-  ASSERT_TRUE(session->wait_for_text("Notes? 4"));
+  // An answer over two rows, "Notes? 4," and 31 x on row 3, 37 x on row 4, with the cursor back
+  // at its start.
+  const std::string typed = "13\r4," + std::string(68, 'x') + "\x1b[H";
+  session->send(typed);
+  ASSERT_TRUE(session->wait_until([&] {
+    return session->shows(std::string(37, 'x')) && session->cursor().row == 3 &&
+           session->cursor().column == 7;
+  }));
 
   session->send("\x1a");  // Ctrl+Z
   ASSERT_TRUE(session->wait_for_report());
   expect_same_settings(settings_of(*session), users_settings());
   EXPECT_TRUE(session->cursor().visible);
+  // The shell wrote its lines below the answer, not over it.
+  EXPECT_EQ(session->row_text(4).substr(0, 38), std::string(37, 'x') + " ");
+  EXPECT_EQ(session->row_text(5).substr(0, 13), "[1]+  Stopped");
 
   // The terminal changes size while the program is stopped; the shell has written over it.
   session->resize(60, 12);
-  expect_resumed(*session, "13\r4", 60, 12);
+  expect_resumed(*session, typed, 60, 12);
 
   session->send("\r6\rn\r");
   ASSERT_TRUE(session->wait_for_exit());
