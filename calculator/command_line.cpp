@@ -218,8 +218,12 @@ struct Answer {
 Answer take_number(std::string_view argument, const Question& question) {
   const std::optional<float> typed = whole_number(argument);
   if (!typed) {
+    // A number that only its length keeps out says so: its digits alone look right.
+    const std::string why = trimmed(argument).size() > item_limit
+                                ? ", longer than " + std::to_string(item_limit) + " characters"
+                                : "";
     return {0, std::string(question.name) + " must be a number from " + range_text(question) +
-                   " (got '" + shown(argument) + "')"};
+                   " (got '" + shown(argument) + "'" + why + ")"};
   }
   const auto value = static_cast<float>(round_to_int16(*typed));
   if (value >= question.lowest && value <= question.highest) return {value, {}};

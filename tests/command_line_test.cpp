@@ -180,6 +180,12 @@ TEST(CommandLine, ArgumentsGiveAnswersOrAMistake) {
        "tuplets: ticks per row must be a number from 1 to 256 (got '6\\n')\n",
        2},
       {{"-", "4", "6"}, "", "tuplets: rows must be a number from 3 to 256 (got '-')\n", 2},
+      {{std::string(65, '0') + "13", "4", "6"}, "0:0 3:2 6:3 9:4\n", "", 0},  // 67: the longest
+      {{std::string(66, '0') + "13", "4", "6"},
+       "",
+       "tuplets: rows must be a number from 3 to 256 (got '" + std::string(66, '0') +
+           "13', longer than 67 characters)\n",
+       2},
       {{"13", "4", "6\xc3\xa9"},
        "",
        "tuplets: ticks per row must be a number from 1 to 256 (got '6\xc3\xa9')\n",
