@@ -1,5 +1,6 @@
 /* The least a terminal program can do to start: clear the screen and write one line. The start-up
-   benchmark measures the calculator against it. */
+   benchmark measures the calculator against it, so it is plain C that links nothing of the
+   calculator's, and spells its two sequences (cursor home, erase the screen) itself. */
 #include <unistd.h>
 
 int main(void) {

@@ -109,13 +109,12 @@ mistake with status 2; only - followed by a digit or a point, such as -3, is a
 negative number instead.
 )usage";
 
-constexpr std::string_view program_prefix = "tuplets: ";
 constexpr std::string_view try_help = "Try 'tuplets --help' for more information.\n";
 
 CommandLine mistake(std::string line, bool try_help_too) {
   CommandLine result;
   result.request = CommandLineRequest::mistake;
-  result.mistake = std::string(program_prefix) + line + "\n";
+  result.mistake = std::string(message_prefix) + line + "\n";
   if (try_help_too) result.mistake += try_help;
   return result;
 }

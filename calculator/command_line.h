@@ -38,6 +38,8 @@ CommandLine read_command_line(int argc, const char* const* argv);
 
 // The exit status of a mistake on the command line.
 inline constexpr int command_line_mistake_status = 2;
+// What begins every line the program writes to standard error.
+inline constexpr std::string_view message_prefix = "tuplets: ";
 
 // The usage that --help prints, with "\n" line ends.
 std::string_view usage_text();

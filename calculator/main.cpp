@@ -23,7 +23,7 @@ constexpr int failure_status = 1;
 // One line on standard error, after the program's name. Nothing is left to try when standard
 // error cannot be written.
 void tell(std::string_view line) {
-  platform::write_all(STDERR_FILENO, "tuplets: " + std::string(line) + "\n");
+  platform::write_all(STDERR_FILENO, std::string(message_prefix) + std::string(line) + "\n");
 }
 
 // A standard stream that failed leaves the program nothing to do, and its status must not say
