@@ -47,6 +47,9 @@ struct SignalRecord {
   };
   CursorMove handing_back[2];
   volatile std::sig_atomic_t handing_back_slot = 0;
+  // The process has been stopped since the screen was last shown: the shell may have written
+  // anywhere, and the move above may no longer be below the text.
+  volatile std::sig_atomic_t stopped_since_shown = 0;
 };
 SignalRecord signals;
 
@@ -67,7 +70,10 @@ void keep_handing_back_move(std::optional<Coord> target) {
 // the text and shown only when the terminal takes the bytes at once.
 void restore_terminal() {
   if (signals.settings_changed != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &signals.own_settings);
-  const SignalRecord::CursorMove& move = signals.handing_back[signals.handing_back_slot];
+  static constexpr SignalRecord::CursorMove no_move{};
+  const SignalRecord::CursorMove& move = signals.stopped_since_shown != 0
+                                             ? no_move
+                                             : signals.handing_back[signals.handing_back_slot];
   if (signals.cursor_maybe_hidden == 0 && move.size == 0) return;
   pollfd output{STDOUT_FILENO, POLLOUT, 0};
   if (::poll(&output, 1, 0) != 1 || (output.revents & POLLOUT) == 0) return;
@@ -118,6 +124,7 @@ void end_by_signal(int number) {
 void stop_for_a_while(int) {
   const int saved_errno = errno;
   restore_terminal();
+  signals.stopped_since_shown = 1;
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   struct sigaction ours {};
@@ -307,6 +314,7 @@ void Terminal::take_signals() {
   if (screen_) {
     lose_view(*screen_, terminal_size());
     keep_handing_back_move(std::nullopt);  // until the terminal shows the screen again
+    signals.stopped_since_shown = 0;
   }
 }
 

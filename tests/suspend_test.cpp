@@ -129,6 +129,29 @@ TEST(Suspend, CtrlZStopsAndFgResumesAtTheNewSize) {
   expect_same_settings(settings_of(*session), users_settings());
 }
 
+// Ended while stopped, before it could show its screen again: the shell has written since, so the
+// cursor stays where the shell left it instead of going back after the answer.
+TEST(Suspend, EndedWhileStoppedItLeavesTheCursorWhereTheShellPutIt) {
+  const auto session = PtySession::run_function(job_control_shell(OnStop::report), options(40, 10));
+  ASSERT_TRUE(session->wait_for_text("Rows? "));
+  session->send("13\r4," + std::string(68, 'x') + "\x1b[H");
+  ASSERT_TRUE(session->wait_until([&] { return session->cursor().column == 7; }));
+  session->send("\x1a");  // Ctrl+Z
+  ASSERT_TRUE(session->wait_for_report());
+  const std::vector<std::string> shells_screen = session->screen();
+  const ScreenCursor shells_cursor = session->cursor();
+
+  const pid_t job = job_of(*session);
+  ASSERT_GT(job, 0);
+  ::kill(job, SIGTERM);
+  session->go();
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 128 + SIGTERM);
+  EXPECT_EQ(session->screen(), shells_screen);
+  EXPECT_EQ(session->cursor().row, shells_cursor.row);
+  EXPECT_EQ(session->cursor().column, shells_cursor.column);
+}
+
 // Stopped by SIGSTOP, which no program can catch: the shell puts its own settings back, and once
 // continued the program takes the key-by-key ones again and writes its screen again.
 TEST(Suspend, AStopFromOutsideIsFollowedByTheScreenAndTheKeys) {
