@@ -264,6 +264,7 @@ TimedRun run_timed(const std::vector<std::string>& arguments, const std::string&
   ::posix_spawn_file_actions_adddup2(&actions, in.read_end, STDIN_FILENO);
   ::posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
 
+  ::signal(SIGPIPE, SIG_IGN);  // a program that ends unread fails the run, not the caller
   TimedRun run;
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
