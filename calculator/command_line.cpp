@@ -86,7 +86,8 @@ Environment:
   TERM                    when it is dumb or unset, and standard input and
                           output are a terminal, no escape sequence is sent:
                           plain text, and each answer is read as a line with
-                          the terminal's own line editing and echo
+                          the terminal's own line editing and echo; after
+                          Ctrl+Z and fg the question is asked again
 
 Exit status:
   0  the answer n, or the input ended at "Another? (y/n)"; the answers to the

@@ -276,7 +276,17 @@ void Terminal::start() {
   const bool cursor_moves = terminal_moves_cursor();
   const bool screen = cursor_moves && ::isatty(STDOUT_FILENO) == 1;
   const bool keyboard = cursor_moves && ::isatty(STDIN_FILENO) == 1;
-  if (!cursor_moves && ::isatty(STDIN_FILENO) == 1) input_ = Input::typed_lines;
+  if (!cursor_moves && ::isatty(STDIN_FILENO) == 1) {
+    input_ = Input::typed_lines;
+    // After a stop, the shell's lines stand below the question and the terminal has thrown away
+    // what was typed of the answer: the question is written again when the terminal shows it.
+    if (::isatty(STDOUT_FILENO) == 1) {
+      asks_again_after_stop_ = true;
+      sigset_t all;
+      sigfillset(&all);
+      handle(SIGCONT, note_continue, all);  // no restart: the read for the answer ends
+    }
+  }
   if (!screen && !keyboard) return;
   const CaughtSignals caught = catch_signals();
   waiting_mask_ = caught.waiting_mask;
@@ -410,6 +420,15 @@ void Terminal::renew_buffer() {
 }
 
 long Terminal::write_stream(const char* bytes, std::size_t count) {
+  if (asks_again_after_stop_) {
+    const std::string_view written{bytes, count};
+    const std::size_t line_end = written.rfind('\n');
+    if (line_end == std::string_view::npos) {
+      unfinished_line_ += written;
+    } else {
+      unfinished_line_.assign(written.substr(line_end + 1));
+    }
+  }
   if (const int error = write_all(STDOUT_FILENO, {bytes, count})) {
     note_output_error(error);
     errno = error;
@@ -494,7 +513,26 @@ long Terminal::read_stream(char* into, std::size_t room) {
     if (screen_resized() || output_error_ != 0) return stream_interrupted;
     if (wait_for_input(-1)) break;
   }
+  if (asks_again_after_stop_) return read_typed_lines(into, room);
   return read_some(STDIN_FILENO, into, room);
+}
+
+long Terminal::read_typed_lines(char* into, std::size_t room) {
+  for (;;) {
+    const long count = read_some(STDIN_FILENO, into, room, OnSignal::give_up);
+    if (count != read_interrupted) {
+      // The terminal echoed the answer's line end: the question's line is finished.
+      if (count > 0 && std::memchr(into, '\n', static_cast<std::size_t>(count)) != nullptr)
+        unfinished_line_.clear();
+      return count;
+    }
+    if (signals.continued == 0) continue;
+    signals.continued = 0;
+    if (const int error = write_all(STDOUT_FILENO, unfinished_line_)) {
+      note_output_error(error);
+      return stream_interrupted;
+    }
+  }
 }
 
 }  // namespace platform

@@ -15,7 +15,8 @@
 // decoder. Otherwise standard input is read as a stream of bytes.
 //
 // A terminal that cannot move the cursor (TERM unset or dumb) is neither: its output is plain bytes
-// and its input the lines it edits and echoes itself, in the settings it has.
+// and its input the lines it edits and echoes itself, in the settings it has. After a stop, the
+// question being answered is written again.
 //
 // The terminal's own settings and a visible cursor come back on every way out: exit(), the end of
 // the input, and every signal that ends the process, after which the process ends by that signal.
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
@@ -91,6 +93,9 @@ class Terminal final : public Device {
   std::optional<int> quiet_time_left() const;
   // Keeps the error of the first write to standard output that failed.
   void note_output_error(int error);
+  // Reads lines the terminal edits itself; after a stop, writes the unfinished line (the question)
+  // again and reads on.
+  long read_typed_lines(char* into, std::size_t room);
 
   bool started_ = false;
   std::optional<MirroredScreen> screen_;  // only while standard output is a terminal
@@ -98,6 +103,10 @@ class Terminal final : public Device {
   int output_error_ = 0;                  // see output_error()
 
   Input input_ = Input::stream;  // settled at start()
+  // Typed lines on a terminal that shows plain text: what was written since the last line end is
+  // written again after a stop.
+  bool asks_again_after_stop_ = false;
+  std::string unfinished_line_;
   bool keyboard_gone_ = false;   // it has hung up or ended
   termios key_by_key_{};         // the settings it is kept in
   KeyDecoder decoder_;

@@ -175,6 +175,32 @@ TEST(Suspend, AStopFromOutsideIsFollowedByTheScreenAndTheKeys) {
   expect_same_settings(settings_of(*session), users_settings());
 }
 
+// On a terminal that edits its own lines, the stop throws away what was typed of the answer and the
+// shell writes below the question; once continued, the program asks the question again.
+TEST(Suspend, OnAPlainTerminalTheQuestionIsAskedAgainAfterFg) {
+  PtyOptions plain = options(40, 10);
+  plain.environment.push_back("TERM=dumb");
+  const auto session = PtySession::run_function(job_control_shell(OnStop::report), plain);
+  ASSERT_TRUE(session->wait_for_text("Rows? "));
+  session->send("13\r");
+  ASSERT_TRUE(session->wait_for_text("Notes? "));
+  session->send("4\x1a");  // Ctrl+Z, with the answer half typed
+  ASSERT_TRUE(session->wait_for_report());
+  session->go();
+  // Row 4 has the shell's "[1]+  Stopped", row 5 its "$ fg".
+  ASSERT_TRUE(session->wait_until([&] { return session->row_text(6).starts_with("Notes? "); }))
+      << testing::PrintToString(session->screen());
+  session->send("4\r6\rn\r");
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 0);
+  EXPECT_TRUE(session->shows("0:0 3:2 6:3 9:4"));
+  // The program's bytes after the stop: no escape sequence either.
+  const std::string& received = session->received();
+  const std::size_t after_report = received.rfind("\x1b\\");
+  ASSERT_NE(after_report, std::string::npos);
+  EXPECT_EQ(received.find('\x1b', after_report + 2), std::string::npos);
+}
+
 TEST(Suspend, WithoutJobControlCtrlZIsAnIgnoredKey) {
   const auto session = PtySession::run_function(
       job_control_shell(OnStop::report, /*suspend_ignored=*/true), options(40, 10));
