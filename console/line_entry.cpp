@@ -167,6 +167,10 @@ void ask(Console& console, std::string_view prompt, QuestionSuffix suffix) {
 }
 
 EditState begin_edit(Console& console) {
+  // A question that ends in the bottom-right cell leaves its line end owed, with the cursor on that
+  // cell; carried out now, the answer starts on a row of its own instead of over the question's
+  // last character.
+  write_raw(console, {}, Force::yes);
   EditState state;
   state.was_visible = set_cursor(console, keep_row, keep_column, Visibility::show).was_visible;
   return state;

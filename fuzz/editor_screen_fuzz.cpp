@@ -144,7 +144,9 @@ class MirroredDevice final : public platform::Device {
     platform::mirror_write_cells(screen_, at, bytes, attribute);
     return true;
   }
-  void join_to_next_row(int row) override { platform::join_to_next_row(screen_.model, row); }
+  void set_row_continues(int row, bool continues) override {
+    platform::mirror_set_row_continues(screen_, row, continues);
+  }
   void fill_cells(Coord start, int count, unsigned char byte,
                   platform::Attribute attribute) override {
     platform::mirror_fill_cells(screen_, start, count, byte, attribute);

@@ -59,8 +59,8 @@ bool MemoryConsole::write_cells(Coord at, std::string_view bytes, Attribute attr
   return true;
 }
 
-void MemoryConsole::join_to_next_row(int row) {
-  if (is_screen_) platform::join_to_next_row(buffer_, row);
+void MemoryConsole::set_row_continues(int row, bool continues) {
+  if (is_screen_) platform::set_row_continues(buffer_, row, continues);
 }
 
 void MemoryConsole::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {

@@ -78,9 +78,10 @@ class Device {
   // outside the buffer are dropped. False when the write failed as a whole.
   virtual bool write_cells(Coord at, std::string_view bytes, Attribute attribute) = 0;
 
-  // The text of `row` wrapped off its last cell and goes on at the start of the next row: the two
-  // rows are one line. Filling a row whole, or scrolling it away, undoes this.
-  virtual void join_to_next_row(int row) = 0;
+  // Whether the text of `row` goes on at the start of the next row: it wrapped off the row's last
+  // cell, so the two rows are one line; a line end written on the row ends that. Filling a row
+  // whole, or scrolling it away, ends it too.
+  virtual void set_row_continues(int row, bool continues) = 0;
 
   // Sets `count` cells, from `start` on and row after row, to `byte` in `attribute`; stops at the
   // end of the buffer.

@@ -82,8 +82,8 @@ void write_cells(ScreenBuffer& buffer, Coord at, std::string_view bytes, Attribu
   assert(holds_together(buffer));
 }
 
-void join_to_next_row(ScreenBuffer& buffer, int row) {
-  if (row >= 0 && row + 1 < buffer.size.row) row_at(buffer, row).continues = true;
+void set_row_continues(ScreenBuffer& buffer, int row, bool continues) {
+  if (row >= 0 && row + 1 < buffer.size.row) row_at(buffer, row).continues = continues;
 }
 
 void fill_cells(ScreenBuffer& buffer, Coord start, int count, unsigned char byte,

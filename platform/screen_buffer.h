@@ -61,8 +61,8 @@ ScreenInfo screen_info(const ScreenBuffer& buffer);
 
 // Stores the bytes as cells of one row from `at` on; cells outside the buffer are dropped.
 void write_cells(ScreenBuffer& buffer, Coord at, std::string_view bytes, Attribute attribute);
-// The row's text goes on at the start of the next row.
-void join_to_next_row(ScreenBuffer& buffer, int row);
+// Whether the row's text goes on at the start of the next row.
+void set_row_continues(ScreenBuffer& buffer, int row, bool continues);
 // Sets `count` cells from `start` on, row after row, up to the end of the buffer. They count as
 // not written, and a row filled whole no longer continues.
 void fill_cells(ScreenBuffer& buffer, Coord start, int count, unsigned char byte,

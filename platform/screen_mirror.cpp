@@ -64,6 +64,20 @@ struct Drawing {
     return same_width && row < model.size.row &&
            model.rows[static_cast<std::size_t>(row)].written == model.size.column;
   }
+  RowWrap& wrap(int row) { return view.wraps[static_cast<std::size_t>(row)]; }
+  RowWrap wrap(int row) const { return view.wraps[static_cast<std::size_t>(row)]; }
+  // The terminal takes the row and the next for one line where the model does not, and only
+  // erasing the row undoes that. One such join is let stand: the cursor shown at the start of the
+  // row after text that fills this one, which the terminal's wrap is the cheapest way to put it
+  // at, and which the next character typed there makes the model's too.
+  bool wrongly_joined(int row) const {
+    if (wrap(row) == RowWrap::no || continues(row)) return false;
+    const bool cursor_after =
+        wrap(row) == RowWrap::yes && model.cursor == Coord{0, row + 1} && written_to_end(row);
+    return !cursor_after;
+  }
+  // The model's row goes on at the next, but the terminal does not know the two are one line yet.
+  bool join_owed(int row) const { return continues(row) && wrap(row) != RowWrap::yes; }
 };
 
 Drawing start_drawing(MirroredScreen& screen) {
@@ -112,8 +126,13 @@ std::string relative_move(Drawing& drawing, Coord from, Coord to) {
   }
   std::string best = vertical + horizontal;
 
-  // Down to column 0: CR unless there already, then line feeds.
-  if (to.column == 0 && to.row > from.row) {
+  // Down to column 0: CR unless there already, then line feeds; not through a row the terminal
+  // joins to the next, which some terminals take a line feed to undo.
+  const auto joined = [&](int row) { return drawing.wrap(row) == RowWrap::yes; };
+  bool through_joined = false;
+  for (int row = from.row; row < to.row && !through_joined; ++row)
+    through_joined = joined(row);
+  if (to.column == 0 && to.row > from.row && !through_joined) {
     std::string feeds;
     if (from.column != 0) vt::carriage_return(feeds);
     for (int row = from.row; row < to.row && cost(feeds) < cost(best); ++row)
@@ -121,13 +140,6 @@ std::string relative_move(Drawing& drawing, Coord from, Coord to) {
     if (cost(feeds) < cost(best)) best = feeds;
   }
   return best;
-}
-
-void note_line_feeds(Drawing& drawing, std::string_view sent, int from_row) {
-  // A line feed may tell the terminal that the row it leaves ends there.
-  const auto feeds = static_cast<int>(std::count(sent.begin(), sent.end(), '\n'));
-  for (int row = from_row; row < from_row + feeds && row < drawing.height(); ++row)
-    drawing.view.wraps[static_cast<std::size_t>(row)] = 0;
 }
 
 // Takes the cursor out of a pending wrap to the start of its row. A carriage return does that,
@@ -147,7 +159,7 @@ void pay_owed_scroll(Drawing& drawing) {
   leave_pending_wrap(drawing, {0, drawing.height() - 1}, drawing.out);
   vt::line_feed(drawing.out);
   view.scroll_owed = false;
-  view.wraps[static_cast<std::size_t>(drawing.height() - 2)] = 0;
+  drawing.wrap(drawing.height() - 2) = RowWrap::no;
   view.cursor = TerminalCursor{true, {0, drawing.height() - 1}, false};
 }
 
@@ -155,8 +167,8 @@ void move_cursor(Drawing& drawing, Coord target, MoveFor purpose);
 
 // On to the next row through the terminal's own wrap, which then takes the two rows for one line:
 // the cells before the target are written again as they are. A character may follow only where
-// the model's line goes on; the cursor may be shown there when that is the cheaper way. True when
-// the cursor got there so.
+// the model's line goes on; the cursor may be shown there when that is the cheaper way, and the
+// join is the model's or stands for it. True when the cursor got there so.
 bool wrap_onto(Drawing& drawing, Coord target, MoveFor purpose) {
   TerminalView& view = drawing.view;
   TerminalCursor& cursor = view.cursor;
@@ -171,13 +183,18 @@ bool wrap_onto(Drawing& drawing, Coord target, MoveFor purpose) {
     through += drawing.glyph(drawing.shown(target));
     leave_pending_wrap(drawing, target, through);
   }
+  // The wrap joins the rows: only where the model's line goes on, or to show the cursor at the
+  // start of the row after text that fills this one (see Drawing::wrongly_joined()).
+  const int row = cursor.at.row;
+  const bool may_join =
+      drawing.continues(row) ||
+      (purpose == MoveFor::showing && target.column == 0 && drawing.written_to_end(row));
   std::string otherwise;
   vt::move_cursor_to(otherwise, target);
-  const bool taken = purpose == MoveFor::writing ? drawing.continues(cursor.at.row)
-                                                 : cost(through) < cost(otherwise);
+  const bool taken = may_join && (purpose == MoveFor::writing || cost(through) < cost(otherwise));
   if (!taken) return false;
   drawing.out += through;
-  view.wraps[static_cast<std::size_t>(cursor.at.row)] = 1;
+  drawing.wrap(cursor.at.row) = RowWrap::yes;
   view.scroll_owed = false;  // paid by that wrap, if it was owed
   cursor = TerminalCursor{true, target, false};
   return true;
@@ -188,10 +205,7 @@ bool wrap_onto(Drawing& drawing, Coord target, MoveFor purpose) {
 // character follows it through the terminal's wrap.
 void rejoin_row_above(Drawing& drawing, Coord target) {
   TerminalView& view = drawing.view;
-  if (target.column != 0 || !drawing.continues(target.row - 1) ||
-      view.wraps[static_cast<std::size_t>(target.row - 1)] != 0) {
-    return;
-  }
+  if (target.column != 0 || !drawing.join_owed(target.row - 1)) return;
   if (view.cursor.known && view.cursor.wrap_pending && view.cursor.at.row == target.row - 1) return;
   const Coord last_cell{drawing.width() - 1, target.row - 1};
   move_cursor(drawing, last_cell, MoveFor::writing);
@@ -212,10 +226,7 @@ void move_directly(Drawing& drawing, Coord target) {
       leave_pending_wrap(drawing, from, relative);
     }
     relative += relative_move(drawing, from, target);
-    if (cost(relative) < cost(best)) {
-      best = relative;
-      note_line_feeds(drawing, best, from.row);
-    }
+    if (cost(relative) < cost(best)) best = relative;
   }
   drawing.out += best;
   cursor = TerminalCursor{true, target, false};
@@ -257,33 +268,53 @@ void write_run(Drawing& drawing, int row, int first, int last) {
       TerminalCursor{true, {last == width - 1 ? width - 1 : last + 1, row}, last == width - 1};
 }
 
+// Rows `first` to `last` were erased whole: the terminal no longer takes them for part of a longer
+// line, and some terminals (tmux) no longer join the row above to the first of them either.
+void note_rows_erased(Drawing& drawing, int first, int last) {
+  for (int row = first; row <= last; ++row)
+    drawing.wrap(row) = RowWrap::no;
+  if (first > 0 && drawing.wrap(first - 1) == RowWrap::yes)
+    drawing.wrap(first - 1) = RowWrap::unknown;
+}
+
 // Blanks terminal row `row` from `column` to its end.
 void erase_rest_of_row(Drawing& drawing, int row, int column) {
   move_cursor(drawing, {column, row}, MoveFor::acting);
   vt::erase_to_end_of_row(drawing.out);
   for (int at = column; at < drawing.width(); ++at)
     drawing.shown({at, row}) = shown_blank;
+  if (column == 0) note_rows_erased(drawing, row, row);
 }
 
 // Where the row's text ends: a row whose text reached its last cell is written to there, so that
 // the next row can follow it through the terminal's wrap; any other row ends where its blanks
-// begin.
+// begin, but for the first cell of a row that goes on from the row above, blank or not.
 int text_end(const Drawing& drawing, int row) {
   if (drawing.continues(row) || drawing.written_to_end(row)) return drawing.width();
   int end = drawing.width();
   while (end > 0 && drawing.wanted({end - 1, row}) == shown_blank)
     --end;
-  return end;
+  return std::max(end, drawing.continues(row - 1) ? 1 : 0);
 }
 
 // Brings terminal row `row` to the model: its differing cells written, and its blank end erased
 // (on an unknown view every cell counts as differing).
 void draw_row(Drawing& drawing, int row) {
   const int width = drawing.width();
-  const bool known = drawing.view.known;
+  bool known = drawing.view.known;
+  // A row that may be joined to the next where the model's is not starts blank: erasing it whole
+  // is what ends the join. It costs what erasing its blank end would.
+  if (drawing.wrongly_joined(row)) {
+    erase_rest_of_row(drawing, row, 0);
+    known = true;
+  }
   const int end = text_end(drawing, row);
+  // The first cell of a row that the terminal has to join to the row above is written whatever it
+  // shows: writing it through the wrap is what joins them.
+  const bool joins_above = row > 0 && drawing.join_owed(row - 1);
   auto differs = [&](int column) {
-    return !known || drawing.shown({column, row}) != drawing.wanted({column, row});
+    return !known || drawing.shown({column, row}) != drawing.wanted({column, row}) ||
+           (column == 0 && joins_above);
   };
 
   // The blank end: erased at once, unless only a few cells there differ.
@@ -337,11 +368,29 @@ void repaint(Drawing& drawing) {
     std::fill(drawing.view.cells.begin() +
                   static_cast<long>(index_of(drawing.view.size, {0, first_blank})),
               drawing.view.cells.end(), shown_blank);
+    note_rows_erased(drawing, first_blank, drawing.height() - 1);
     rows = first_blank;
   }
   for (int row = 0; row < rows; ++row)
     draw_row(drawing, row);
   drawing.view.known = true;
+}
+
+// `changed` widened to the rows whose join to the next the terminal holds otherwise than the model,
+// and to the row after each that has to be joined.
+RowSpan with_wrong_joins(const Drawing& drawing, RowSpan changed) {
+  const int rows = std::min(drawing.height(), drawing.model.size.row);
+  for (int row = 0; row < rows; ++row) {
+    const bool owed = drawing.join_owed(row);
+    if (!owed && !drawing.wrongly_joined(row)) continue;
+    const int last = owed ? row + 1 : row;
+    if (changed.first > changed.last) {
+      changed = {row, last};
+    } else {
+      changed = {std::min(changed.first, row), std::max(changed.last, last)};
+    }
+  }
+  return changed;
 }
 
 // The rows of `changed` (buffer rows) brought to the model, or every row when the view is unknown.
@@ -350,10 +399,20 @@ void draw_changes(Drawing& drawing, RowSpan changed) {
     repaint(drawing);
     return;
   }
+  changed = with_wrong_joins(drawing, changed);
   for (int row = std::max(changed.first, 0); row <= std::min(changed.last, drawing.height() - 1);
        ++row) {
     draw_row(drawing, row);
   }
+}
+
+// Whether the terminal joins rows exactly where the model's rows go on: what every update leaves.
+[[maybe_unused]] bool joins_as_model(const Drawing& drawing) {
+  const int rows = std::min(drawing.height(), drawing.model.size.row);
+  for (int row = 0; row < rows; ++row) {
+    if (drawing.join_owed(row) || drawing.wrongly_joined(row)) return false;
+  }
+  return true;
 }
 
 // The drawing's bytes into `out`, the cursor hidden first when they would show it jumping about.
@@ -383,7 +442,6 @@ void scroll_view_up(Drawing& drawing, int rows) {
     move_cursor(drawing, {0, height - 1}, MoveFor::acting);
     for (int row = 0; row < std::min(rows, height); ++row)
       vt::line_feed(drawing.out);
-    view.wraps[static_cast<std::size_t>(height - 1)] = 0;
   }
   const auto row_start = [&](int row) {
     return view.cells.begin() + static_cast<long>(index_of(view.size, {0, row}));
@@ -391,7 +449,7 @@ void scroll_view_up(Drawing& drawing, int rows) {
   std::copy(row_start(rows), row_start(height), row_start(0));
   std::fill(row_start(height - rows), row_start(height), shown_blank);
   std::copy(view.wraps.begin() + rows, view.wraps.end(), view.wraps.begin());
-  std::fill(view.wraps.end() - rows, view.wraps.end(), 0);
+  std::fill(view.wraps.end() - rows, view.wraps.end(), RowWrap::no);
 }
 
 void mark_changed(MirroredScreen& screen, RowSpan rows) {
@@ -411,13 +469,14 @@ RowSpan rows_of(Coord start, int count, int width) {
   return {start.row, static_cast<int>(std::min<long>(start.row + last_cell / width, INT_MAX))};
 }
 
-TerminalView blank_view(Coord size) {
+// A view of `size` cells, all blank, whose rows' joins are `wraps`.
+TerminalView blank_view(Coord size, RowWrap wraps) {
   TerminalView view;
   view.size = size;
   view.cells.assign(static_cast<std::size_t>(std::max(size.column, 0)) *
                         static_cast<std::size_t>(std::max(size.row, 0)),
                     shown_blank);
-  view.wraps.assign(static_cast<std::size_t>(std::max(size.row, 0)), 0);
+  view.wraps.assign(static_cast<std::size_t>(std::max(size.row, 0)), wraps);
   return view;
 }
 
@@ -444,7 +503,8 @@ GlyphSet make_glyph_set(bool unicode, bool (*fits_one_cell)(char32_t)) {
 }
 
 MirroredScreen make_mirrored_screen(Coord size, GlyphSet glyphs) {
-  MirroredScreen screen{make_screen_buffer(size), blank_view(size), std::move(glyphs), {}, {}};
+  MirroredScreen screen{
+      make_screen_buffer(size), blank_view(size, RowWrap::no), std::move(glyphs), {}, {}};
   // What an earlier program left (maybe a scroll region too) is blanked all at once.
   vt::reset_scroll_region(screen.unsent);
   vt::move_cursor_to(screen.unsent, {0, 0});
@@ -455,7 +515,7 @@ MirroredScreen make_mirrored_screen(Coord size, GlyphSet glyphs) {
 }
 
 void lose_view(MirroredScreen& screen, Coord size) {
-  screen.view = blank_view(size);
+  screen.view = blank_view(size, RowWrap::unknown);
   screen.unsent.clear();
 }
 
@@ -468,6 +528,11 @@ void mirror_write_cells(MirroredScreen& screen, Coord at, std::string_view bytes
                         Attribute attribute) {
   write_cells(screen.model, at, bytes, attribute);
   mark_changed(screen, {at.row, at.row});
+}
+
+void mirror_set_row_continues(MirroredScreen& screen, int row, bool continues) {
+  set_row_continues(screen.model, row, continues);
+  mark_changed(screen, {row, row + 1});
 }
 
 void mirror_fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
@@ -516,6 +581,7 @@ void bring_up_to_date(MirroredScreen& screen) {
   } else if (view.scroll_owed) {
     pay_owed_scroll(drawing);
   }
+  assert(joins_as_model(drawing));
   finish_drawing(drawing, !show, screen.unsent);
   if (show && view.cursor_shown != true) {
     vt::show_cursor(screen.unsent);

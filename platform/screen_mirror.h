@@ -45,13 +45,19 @@ struct TerminalCursor {
   bool wrap_pending = false;
 };
 
+// Whether the terminal takes a row and the next for one line (it wrapped the row's text onto the
+// next itself), as far as the program knows. Terminals set this when a character written into a
+// row's last column goes on at the next row's start, and clear it when the row is erased whole; a
+// line feed leaves it as it is.
+enum class RowWrap : char { no, yes, unknown };
+
 struct TerminalView {
   Coord size;  // the terminal's columns and rows
   // Whether the cells below are what the terminal shows; when not, the next update writes every
   // row over.
   bool known = false;
   std::vector<unsigned char> cells;  // GlyphSet::shown_as of what each cell shows, row after row
-  std::vector<char> wraps;           // the terminal wrapped this row onto the next itself
+  std::vector<RowWrap> wraps;        // one per row
   TerminalCursor cursor;
   std::optional<bool> cursor_shown;  // none while unknown
   // The rows are shifted up by one here, but the terminal has not scrolled yet: its cursor waits
@@ -87,6 +93,7 @@ void renew_model(MirroredScreen& screen);
 
 // The buffer operations, noting what the terminal has to be brought to. Rows about to scroll away
 // are drawn first, so that they reach the terminal's scroll-back.
+void mirror_set_row_continues(MirroredScreen& screen, int row, bool continues);
 void mirror_write_cells(MirroredScreen& screen, Coord at, std::string_view bytes,
                         Attribute attribute);
 void mirror_fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,

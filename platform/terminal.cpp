@@ -71,9 +71,8 @@ void keep_handing_back_move(std::optional<Coord> target) {
 void restore_terminal() {
   if (signals.settings_changed != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &signals.own_settings);
   static constexpr SignalRecord::CursorMove no_move{};
-  const SignalRecord::CursorMove& move = signals.stopped_since_shown != 0
-                                             ? no_move
-                                             : signals.handing_back[signals.handing_back_slot];
+  const SignalRecord::CursorMove& move =
+      signals.stopped_since_shown != 0 ? no_move : signals.handing_back[signals.handing_back_slot];
   if (signals.cursor_maybe_hidden == 0 && move.size == 0) return;
   pollfd output{STDOUT_FILENO, POLLOUT, 0};
   if (::poll(&output, 1, 0) != 1 || (output.revents & POLLOUT) == 0) return;
@@ -369,8 +368,8 @@ bool Terminal::write_cells(Coord at, std::string_view bytes, Attribute attribute
   return true;
 }
 
-void Terminal::join_to_next_row(int row) {
-  if (screen_) platform::join_to_next_row(screen_->model, row);
+void Terminal::set_row_continues(int row, bool continues) {
+  if (screen_) mirror_set_row_continues(*screen_, row, continues);
 }
 
 void Terminal::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {

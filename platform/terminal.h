@@ -51,7 +51,7 @@ class Terminal final : public Device {
   void start() override;
   std::optional<ScreenInfo> screen_info() override;
   bool write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
-  void join_to_next_row(int row) override;
+  void set_row_continues(int row, bool continues) override;
   void fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) override;
   void scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                     Attribute fill_attribute) override;

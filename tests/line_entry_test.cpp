@@ -183,6 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
                  .cursor = {1, 2},
                  .size = {10, 2},
                  .after_title = true},
+        // A question that ends in the bottom-right cell owes its line end: the answer starts on
+        // the row below it, not over the question's last character.
+        EditCase{.name = "AnswerToAQuestionEndingInTheBottomRightCell",
+                 .keys = typed("7"),
+                 .shown = {"Rows?", "7"},
+                 .cursor = {2, 2},
+                 .size = {6, 2},
+                 .after_title = true},
         // An insertion whose tail ends in the bottom-right cell does not scroll yet.
         EditCase{.name = "InsertionWhoseTailReachesTheBottomRightCell",
                  .keys = typed("abcdefghijklm") + five_lefts + typed("X"),

@@ -225,7 +225,9 @@ class SteppingDevice final : public Device {
     after_step_();
     return written;
   }
-  void join_to_next_row(int row) override { device_.join_to_next_row(row); }
+  void set_row_continues(int row, bool continues) override {
+    device_.set_row_continues(row, continues);
+  }
   void fill_cells(Coord start, int count, unsigned char byte,
                   platform::Attribute attribute) override {
     device_.fill_cells(start, count, byte, attribute);
@@ -497,7 +499,7 @@ platform::TerminalView view_of(const std::vector<std::string>& rows, Coord curso
   view.size = {10, 3};
   view.known = true;
   view.cells.assign(30, 0);
-  view.wraps.assign(3, 0);
+  view.wraps.assign(3, platform::RowWrap::no);
   for (std::size_t row = 0; row < rows.size(); ++row)
     for (std::size_t column = 0; column < rows[row].size(); ++column)
       if (rows[row][column] != ' ') view.cells[row * 10 + column] = rows[row][column];

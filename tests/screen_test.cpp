@@ -98,6 +98,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterFullRow,
                              AfterFullRowCase{"\r", {"abcde", "", "", ""}, {0, 1}},
                              AfterFullRowCase{"\rx", {"abcde", "x", "", ""}, {1, 1}}));
 
+// A row goes on at the next (a copy of the screen takes them for one line) where text wrapped off
+// its last cell, until a line end is written on it: an answer shortened by a row and ended there is
+// a line of its own.
+TEST(RowJoins, LastUntilALineEndOnTheRow) {
+  Screen screen({5, 8});
+  const auto continues = [&](int row) {
+    return screen.device.buffer().rows[static_cast<std::size_t>(row)].continues;
+  };
+  // Text that fills its rows: the line end leaves an empty row (2) after it.
+  write_text(screen.console, "abcdefghij", LineEnd::yes);
+  EXPECT_TRUE(continues(0));
+  EXPECT_FALSE(continues(1));
+  write_text(screen.console, "klmnopq", LineEnd::no);
+  EXPECT_TRUE(continues(3));
+  set_cursor(screen.console, 4, 4, Visibility::keep);  // back on the first row of that text
+  write_text(screen.console, "", LineEnd::yes);
+  EXPECT_FALSE(continues(3));
+  EXPECT_TRUE(continues(0));
+}
+
 // --- The bottom row: text that fills it scrolls only when more follows.
 
 class BottomRow : public testing::Test {
