@@ -1,15 +1,20 @@
 // A resize is invisible in the result. The line editor and screen output run on a mirrored screen
 // (the terminal's own model and mirror, with a terminal emulator, libvterm, fed its bytes) while
 // the script resizes it at random between keys, from a single cell up. Then the same keys run on a
-// screen that had the final size from the start. The two must end with the same rows and the same
-// cursor. On the way, after every key, the emulator must show what the model holds, and the model
-// must hold together.
+// screen that had the final size from the start. The two must end with the same rows, the same
+// rows joined to the next (what a copy of the screen takes for one line) and the same cursor. On
+// the way, after every key, the emulator must show what the model holds: the rows that changed on
+// either side are compared at every key, and every row after a new layout and at the end. The
+// model's and the mirror's own invariants are asserted at every step.
 //
-// Input: the starting columns and rows (bytes 0 and 1), then a script: a byte from 0xF0 on resizes
-// the screen to the size in the next two bytes; any other byte is a key. Up and Down are left out:
-// they move by a row of the screen, so the same keys may mean other text at another width.
+// Input: the starting columns and rows (bytes 0 and 1), then a script: the byte 0xFF resizes the
+// screen to the size in the next two bytes; any other byte is a key. Each resize lays out again
+// every key so far, so they are kept rare. Up and Down are left out: they move by a row of the
+// screen, so the same keys may mean other text at another width.
 #include <vterm.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +46,7 @@ constexpr KeyCode editing_keys[] = {
     platform::key_tab,   platform::key_left,      platform::key_right,  platform::key_home,
     platform::key_end,   platform::key_line_feed};
 constexpr int editing_key_count = static_cast<int>(std::size(editing_keys));
-constexpr std::uint8_t resize_mark = 0xF0;
+constexpr std::uint8_t resize_mark = 0xFF;
 
 Coord small_size(std::uint8_t columns, std::uint8_t rows) {
   return {1 + columns % 24, 1 + rows % 12};
@@ -61,7 +66,7 @@ struct Step {
 std::vector<Step> script_of(const std::uint8_t* data, std::size_t size) {
   std::vector<Step> steps;
   for (std::size_t at = 0; at < size; ++at) {
-    if (data[at] < resize_mark) {
+    if (data[at] != resize_mark) {
       steps.push_back({key_of(data[at]), false, {}});
     } else if (at + 2 < size) {
       steps.push_back({0, true, small_size(data[at + 1], data[at + 2])});
@@ -71,15 +76,24 @@ std::vector<Step> script_of(const std::uint8_t* data, std::size_t size) {
   return steps;
 }
 
-// A terminal emulator fed with the mirror's bytes.
+// A terminal emulator fed with the mirror's bytes, which notes the rows that the bytes changed.
 class Emulator {
  public:
-  explicit Emulator(Coord size) : terminal_(vterm_new(size.row, size.column)) {
+  explicit Emulator(Coord size) : terminal_(vterm_new(size.row, size.column)), damaged_(size.row) {
     vterm_set_utf8(terminal_, 1);
     screen_ = vterm_obtain_screen(terminal_);
     callbacks_.settermprop = [](VTermProp property, VTermValue* value, void* self) {
       if (property == VTERM_PROP_CURSORVISIBLE)
         static_cast<Emulator*>(self)->cursor_visible_ = value->boolean != 0;
+      return 1;
+    };
+    // Without a moverect callback, a scroll damages the rows it moved too.
+    callbacks_.damage = [](VTermRect rect, void* self) {
+      std::vector<char>& damaged = static_cast<Emulator*>(self)->damaged_;
+      for (int row = std::max(rect.start_row, 0);
+           row < std::min<int>(rect.end_row, static_cast<int>(damaged.size())); ++row) {
+        damaged[static_cast<std::size_t>(row)] = 1;
+      }
       return 1;
     };
     vterm_screen_set_callbacks(screen_, &callbacks_, this);
@@ -89,8 +103,24 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
   ~Emulator() { vterm_free(terminal_); }
 
-  void resize(Coord size) { vterm_set_size(terminal_, size.row, size.column); }
+  void resize(Coord size) {
+    vterm_set_size(terminal_, size.row, size.column);
+    damaged_.assign(static_cast<std::size_t>(size.row), 1);
+  }
+  // A terminal just switched on, of `size`: kept from one input to the next, the emulator is
+  // only set up once.
+  void start_anew(Coord size) {
+    resize(size);
+    vterm_screen_reset(screen_, 1);
+    cursor_visible_ = true;
+  }
   void feed(const std::string& bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
+  // Whether the row changed since this was last asked.
+  bool take_damage(int row) {
+    const bool damaged = damaged_[static_cast<std::size_t>(row)] != 0;
+    damaged_[static_cast<std::size_t>(row)] = 0;
+    return damaged;
+  }
 
   // The character a cell shows, blank as a space.
   char shows(Coord cell) const {
@@ -110,7 +140,14 @@ class Emulator {
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
   bool cursor_visible_ = true;
+  std::vector<char> damaged_;  // per row
 };
+
+// The glyphs of a terminal that shows ASCII only, worked out once.
+const platform::GlyphSet& ascii_glyphs() {
+  static const platform::GlyphSet glyphs = platform::make_glyph_set(false, nullptr);
+  return glyphs;
+}
 
 // The keys of the script, one at a time; none once they have run out.
 class Keys {
@@ -118,6 +155,7 @@ class Keys {
   explicit Keys(const std::vector<Step>& steps) : steps_(steps) {}
   // The next step, or none at the end of the script.
   const Step* next() { return at_ < steps_.size() ? &steps_[at_++] : nullptr; }
+  bool at_end() const { return at_ == steps_.size(); }
 
  private:
   const std::vector<Step>& steps_;
@@ -128,11 +166,13 @@ class Keys {
 // against the model whenever the console asks for a key.
 class MirroredDevice final : public platform::Device {
  public:
-  MirroredDevice(Coord size, const std::vector<Step>& steps)
-      : screen_(platform::make_mirrored_screen(size, platform::make_glyph_set(false, nullptr))),
-        emulator_(size),
+  MirroredDevice(Coord size, const std::vector<Step>& steps, Emulator& emulator)
+      : screen_(platform::make_mirrored_screen(size, ascii_glyphs())),
+        emulator_(emulator),
         size_(size),
-        keys_(steps) {}
+        keys_(steps) {
+    emulator_.start_anew(size);
+  }
 
   const ScreenBuffer& model() const { return screen_.model; }
 
@@ -163,7 +203,10 @@ class MirroredDevice final : public platform::Device {
   bool set_window(platform::Rect window) override { return window == screen_.model.window; }
   void beep() override {}
   bool screen_resized() override { return screen_.model.size != size_; }
-  void renew_buffer() override { platform::renew_model(screen_); }
+  void renew_buffer() override {
+    platform::renew_model(screen_);
+    compare_all_ = true;
+  }
   long write_stream(const char*, std::size_t count) override { return static_cast<long>(count); }
   int output_error() override { return 0; }
   platform::Input input() override { return platform::Input::keyboard; }
@@ -171,11 +214,14 @@ class MirroredDevice final : public platform::Device {
   // One key at a time, each after the screen has been checked; a resize in the script stops the
   // keys until the console has laid the screen out again.
   int read_keys(KeyCode* into, int room) override {
-    require(platform::holds_together(screen_.model), "the model does not hold together");
     if (screen_resized() || room < 1) return 0;
+    if (keys_.at_end()) compare_all_ = true;
     show_and_compare();
     const Step* step = keys_.next();
-    if (step == nullptr) return -1;
+    if (step == nullptr) {
+      errno = 0;  // the keyboard ended
+      return -1;
+    }
     if (step->resize) {
       size_ = step->size;
       platform::lose_view(screen_, size_);
@@ -189,17 +235,23 @@ class MirroredDevice final : public platform::Device {
   long read_stream(char*, std::size_t) override { return 0; }
 
  private:
+  // The rows that changed in the model or in the emulator since the last look, or every row after a
+  // new layout and at the end of the keys, must show the same.
   void show_and_compare() {
+    const platform::RowSpan changed = screen_.changed;
     platform::bring_up_to_date(screen_);
     emulator_.feed(screen_.unsent);
     const ScreenBuffer& model = screen_.model;
     bool same = true;
     for (int row = 0; row < size_.row; ++row) {
+      const bool damaged = emulator_.take_damage(row);
+      if (!compare_all_ && !damaged && (row < changed.first || row > changed.last)) continue;
       for (int column = 0; column < size_.column; ++column) {
         const char expected = screen_.glyphs.text[platform::cell_at(model, {column, row}).byte][0];
         same = same && emulator_.shows({column, row}) == expected;
       }
     }
+    compare_all_ = false;
     if (!same) print_difference();
     require(same, "the emulator shows another cell");
     screen_.unsent.clear();
@@ -233,9 +285,10 @@ class MirroredDevice final : public platform::Device {
   }
 
   platform::MirroredScreen screen_;
-  Emulator emulator_;
+  Emulator& emulator_;
   Coord size_;
   Keys keys_;
+  bool compare_all_ = true;  // every row at the next look, not only those that changed
 };
 
 // Questions answered with a line of their own, as the program answers them, until the keys run
@@ -253,10 +306,14 @@ void echo_answers(Console& console) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const std::vector<Step> steps = script_of(data + 2, size - 2);
-  MirroredDevice resized(small_size(data[0], data[1]), steps);
+  static Emulator emulator({1, 1});
+  MirroredDevice resized(small_size(data[0], data[1]), steps, emulator);
   Console console;
   console.device = &resized;
   echo_answers(console);
+  // Without a resize, that run had the final size from the start.
+  if (std::none_of(steps.begin(), steps.end(), [](const Step& step) { return step.resize; }))
+    return 0;
 
   // The same keys on a screen that had the final size from the start.
   Coord final_size = small_size(data[0], data[1]);
@@ -285,6 +342,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       seen_row += static_cast<char>(platform::cell_at(seen, {column, row}).byte);
       expected_row += static_cast<char>(platform::cell_at(expected, {column, row}).byte);
     }
+    // A row joined to the next copies as one line with it.
+    const auto& seen_joins = seen.rows[static_cast<std::size_t>(row)].continues;
+    const auto& expected_joins = expected.rows[static_cast<std::size_t>(row)].continues;
+    seen_row += seen_joins ? '+' : '|';
+    expected_row += expected_joins ? '+' : '|';
     if (seen_row != expected_row) {
       same = false;
       std::fprintf(stderr, "row %d resized |%s|\n       from the start |%s|\n", row,
