@@ -1,5 +1,9 @@
 #include "console/keyboard.h"
 
+#include <cerrno>
+
+#include "console/failure.h"
+
 namespace {
 
 constexpr int queue_capacity = KeyQueue::slots - 1;
@@ -20,6 +24,7 @@ void poll_keyboard(Console& console) {
   const int count = console.device->read_keys(arrived.data(), room);
   if (count < 0) {
     console.keyboard_gone = true;
+    if (errno != 0) note_failure(console, FailedStream::input, errno);
     return;
   }
   for (int i = 0; i < count; ++i) {

@@ -17,11 +17,12 @@ MemoryConsole MemoryConsole::stream_only() {
   return console;
 }
 
-void MemoryConsole::type_keys(const std::vector<KeyCode>& keys, bool then_close) {
+void MemoryConsole::type_keys(const std::vector<KeyCode>& keys, bool then_close, int error) {
   input_ = Input::keyboard;
   for (const KeyCode key : keys)
     keys_.push_back({key, std::nullopt});
   keyboard_closes_ = then_close;
+  keyboard_error_ = error;
 }
 
 void MemoryConsole::resize_after_keys(Coord size) {
@@ -130,7 +131,10 @@ Input MemoryConsole::input() {
 
 int MemoryConsole::read_keys(KeyCode* into, int room) {
   if (input_ != Input::keyboard) return 0;
-  if (keys_.empty() && keyboard_closes_) return -1;
+  if (keys_.empty() && keyboard_closes_) {
+    errno = keyboard_error_;
+    return -1;
+  }
   int taken = 0;
   while (taken < room && !keys_.empty()) {
     const KeyOrResize next = keys_.front();

@@ -51,8 +51,9 @@ class MemoryConsole final : public Device {
   // Make write_cells() fail.
   void fail_cell_writes(bool fail) { cell_writes_fail_ = fail; }
   // Keys that read_keys() will deliver, in order. When they run out and `then_close` is set,
-  // read_keys() answers that the keyboard has gone.
-  void type_keys(const std::vector<KeyCode>& keys, bool then_close = true);
+  // read_keys() answers that the keyboard has gone: it ended, or its read failed with `error` (an
+  // errno value) when that is not 0.
+  void type_keys(const std::vector<KeyCode>& keys, bool then_close = true, int error = 0);
   // The screen takes `size` once the keys typed so far have been read, as when the terminal is
   // resized between two keys.
   void resize_after_keys(Coord size);
@@ -121,6 +122,7 @@ class MemoryConsole final : public Device {
   };
   std::deque<KeyOrResize> keys_;
   bool keyboard_closes_ = false;
+  int keyboard_error_ = 0;
 
   std::string stream_input_;
   std::size_t stream_input_next_ = 0;

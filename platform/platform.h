@@ -131,7 +131,8 @@ class Device {
 
   // Moves at most `room` waiting key codes into `into` without blocking and returns how many;
   // input beyond `room` stays where it is for a later call. Returns -1 once the keyboard has gone
-  // (no key can ever come).
+  // (no key can ever come), with errno 0 when it ended and otherwise the error of the read that
+  // failed.
   virtual int read_keys(KeyCode* into, int room) = 0;
 
   // Sleeps until a key may be waiting, the screen has been resized, or `timeout_ms` milliseconds

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -247,6 +248,12 @@ bool fits_one_cell(char32_t glyph) {
   return ::wcwidth(static_cast<wchar_t>(glyph)) == 1;
 }
 
+// Whether `descriptor` is open for reading. One open for writing only never has input to wait for.
+bool open_for_reading(int descriptor) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+}
+
 // Sets the keyboard's settings, again after an interruption (a stop in the background ends the
 // first try).
 bool set_keyboard(const termios& settings) {
@@ -271,11 +278,14 @@ Terminal::~Terminal() {
 void Terminal::start() {
   if (started_) return;
   started_ = true;
-  // A terminal that cannot move the cursor is left to itself: plain text out, lines in.
+  // A terminal that cannot move the cursor is left to itself: plain text out, lines in. Standard
+  // input that cannot be read is read as a stream, whose read says what is wrong with it.
   const bool cursor_moves = terminal_moves_cursor();
   const bool screen = cursor_moves && ::isatty(STDOUT_FILENO) == 1;
-  const bool keyboard = cursor_moves && ::isatty(STDIN_FILENO) == 1;
-  if (!cursor_moves && ::isatty(STDIN_FILENO) == 1) {
+  input_readable_ = open_for_reading(STDIN_FILENO);
+  const bool input_terminal = input_readable_ && ::isatty(STDIN_FILENO) == 1;
+  const bool keyboard = cursor_moves && input_terminal;
+  if (!cursor_moves && input_terminal) {
     input_ = Input::typed_lines;
     // After a stop, the shell's lines stand below the question and the terminal has thrown away
     // what was typed of the answer: the question is written again when the terminal shows it.
@@ -450,7 +460,10 @@ std::optional<int> Terminal::quiet_time_left() const {
 }
 
 int Terminal::read_keys(KeyCode* into, int room) {
-  if (input_ != Input::keyboard || keyboard_gone_) return -1;
+  if (input_ != Input::keyboard || keyboard_gone_) {
+    errno = keyboard_error_;
+    return -1;
+  }
   if (room <= 0) return 0;
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, 0) <= 0 || input.revents == 0) {
@@ -469,7 +482,10 @@ int Terminal::read_keys(KeyCode* into, int room) {
       ::read(STDIN_FILENO, bytes, std::min(static_cast<std::size_t>(room), sizeof bytes));
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   if (count <= 0) {
-    keyboard_gone_ = true;  // hung up (EIO) or ended
+    // Ended, or failed: hung up (EIO) with SIGHUP ignored, or not open for reading (EBADF).
+    keyboard_gone_ = true;
+    keyboard_error_ = count < 0 ? errno : 0;
+    errno = keyboard_error_;
     return -1;
   }
   last_key_byte_ = std::chrono::steady_clock::now();
@@ -481,6 +497,7 @@ int Terminal::read_keys(KeyCode* into, int room) {
 }
 
 bool Terminal::wait_for_input(int timeout_ms) {
+  if (!input_readable_) return true;  // no input ever shows: the read says why
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(STDIN_FILENO, &readable);

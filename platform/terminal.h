@@ -103,12 +103,14 @@ class Terminal final : public Device {
   int output_error_ = 0;                  // see output_error()
 
   Input input_ = Input::stream;  // settled at start()
+  bool input_readable_ = true;   // standard input is open for reading
   // Typed lines on a terminal that shows plain text: what was written since the last line end is
   // written again after a stop.
   bool asks_again_after_stop_ = false;
   std::string unfinished_line_;
-  bool keyboard_gone_ = false;   // it has hung up or ended
-  termios key_by_key_{};         // the settings it is kept in
+  bool keyboard_gone_ = false;  // it has ended, or a read of it failed
+  int keyboard_error_ = 0;      // the error of the read that failed
+  termios key_by_key_{};        // the settings it is kept in
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_key_byte_{};
 };

@@ -114,11 +114,13 @@ TEST(DialogueOnAStream, FailedOutputEndsItWherever) {
   }
 }
 
-// Typed at a keyboard: the keyboard that goes away ends the input as the end of a stream does.
+// Typed at a keyboard: the keyboard that goes away ends the input as the end of a stream does, and
+// one whose read fails (`read_error`) as a stream's failed read does.
 struct TypedEnding {
   const char* name;
   std::string typed;
   std::vector<Kind> outcomes;
+  int read_error = 0;
 };
 
 void PrintTo(const TypedEnding& ending, std::ostream* out) {
@@ -132,6 +134,8 @@ const TypedEnding typed_endings[] = {
     {"KeyboardGoneWithAnAnswerHalfTyped", "13\r4\r6\ry", {Kind::done}},
     {"KeyboardGoneAtANumber", "13\r4\r", {Kind::input_ended}},
     {"KeyboardGoneInTheNextCalculation", "13\r4\r6\ry\r5", {Kind::another, Kind::input_ended}},
+    {"KeyboardFailedAtANumber", "13\r4", {Kind::input_failed}, EIO},
+    {"KeyboardFailedAtTheYesNoQuestion", "13\r4\r6\r", {Kind::input_failed}, EBADF},
 };
 
 class DialogueAtAKeyboard : public testing::TestWithParam<TypedEnding> {};
@@ -139,10 +143,10 @@ class DialogueAtAKeyboard : public testing::TestWithParam<TypedEnding> {};
 TEST_P(DialogueAtAKeyboard, EndsAsTheKeysDo) {
   const TypedEnding& ending = GetParam();
   MemoryConsole device({80, 25});
-  device.type_keys(keys(ending.typed));
+  device.type_keys(keys(ending.typed), true, ending.read_error);
   const DialogueRun run = run_dialogue(device);
   EXPECT_EQ(run.outcomes, ending.outcomes);
-  EXPECT_EQ(run.error, 0);
+  EXPECT_EQ(run.error, ending.read_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, DialogueAtAKeyboard, testing::ValuesIn(typed_endings),
@@ -199,7 +203,8 @@ TEST(DialogueOnTypedLines, EndOfFileLeavesNoQuestionOnAnUnendedLine) {
       {"after y at the yes/no question",
        "13\n4\n6\ny",
        {Kind::another, Kind::input_ended},
-       started + "Rows? Notes? Ticks per row? 0:0 3:2 6:3 9:4 \r\nAnother? (y/n) \r\n\r\nRows? \r\n"},
+       started +
+           "Rows? Notes? Ticks per row? 0:0 3:2 6:3 9:4 \r\nAnother? (y/n) \r\n\r\nRows? \r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

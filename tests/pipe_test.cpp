@@ -75,7 +75,8 @@ TEST(Piped, EndingsAndTheirStatus) {
       // The input ends at the yes/no question, or after n: status 0.
       {"at the yes/no question", "13 4 6\n", title + done + "\r\n", 0},
       {"at the yes/no question, no line end", "13 4 6", title + done + "\r\n", 0},
-      {"after an unaccepted answer", "13 4 6\nmaybe\n", title + done + "\r\n" + question + "\r\n", 0},
+      {"after an unaccepted answer", "13 4 6\nmaybe\n", title + done + "\r\n" + question + "\r\n",
+       0},
       {"answered n", "13 4 6\nn\n", title + done + "\r\n", 0},
       {"answered n, no line end", "13 4 6\nn", title + done + "\r\n", 0},
       {"answered n on the numbers' line", "13 4 6 n\n", title + done + "\r\n", 0},
@@ -239,6 +240,12 @@ TEST(Piped, FailedInputEndsWithStatus1) {
        {{"13 4 6\n"}, {"", 1, "Another? (y/n) "}},
        calculation_done,
        ECONNRESET},
+      // A terminal open for writing only: nothing ever comes to wait for, and the read says why.
+      {"a terminal open for writing only",
+       Input::write_only_terminal,
+       {{"", 1, "(a text the program never writes)"}},
+       started,
+       EBADF},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -41,6 +41,20 @@ Pipe make_socket_to_reset() {
   return {ends[0], ends[1]};
 }
 
+// A pseudo-terminal as a pipe: its master side is the write end, its terminal (80 x 24) the read
+// end.
+Pipe make_terminal_pipe() {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::abort();
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  return {slave, master};
+}
+
 // The program's standard input, as the options ask; what is fed to it goes to the returned pipe's
 // write end, which is closed at once when nothing can be fed.
 Pipe make_input(Input input) {
@@ -49,6 +63,8 @@ Pipe make_input(Input input) {
       return make_pipe();
     case Input::reset_socket:
       return make_socket_to_reset();
+    case Input::write_only_terminal:
+      return make_terminal_pipe();
     case Input::directory:
     case Input::closed:
       break;
@@ -63,6 +79,12 @@ void set_up_input(Input input, const Pipe& in) {
     case Input::reset_socket:
       ::dup2(in.read_end, STDIN_FILENO);
       return;
+    case Input::write_only_terminal: {
+      const int terminal = ::open(::ptsname(in.write_end), O_WRONLY | O_NOCTTY);
+      if (terminal < 0) ::_exit(126);
+      ::dup2(terminal, STDIN_FILENO);
+      return;
+    }
     case Input::directory: {
       const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
       if (directory < 0) ::_exit(126);

@@ -22,6 +22,8 @@ enum class Input {
   closed,        // no standard input at all: every read fails (EBADF)
   reset_socket,  // a socket fed with the input, then reset by its peer instead of closed
                  // (ECONNRESET)
+  // A terminal opened for writing only: every read fails (EBADF).
+  write_only_terminal,
 };
 
 // Where the program's standard output goes.
