@@ -71,9 +71,8 @@ void keep_handing_back_move(std::optional<Coord> target) {
 void restore_terminal() {
   if (signals.settings_changed != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &signals.own_settings);
   static constexpr SignalRecord::CursorMove no_move{};
-  const SignalRecord::CursorMove& move = signals.stopped_since_shown != 0
-                                             ? no_move
-                                             : signals.handing_back[signals.handing_back_slot];
+  const SignalRecord::CursorMove& move =
+      signals.stopped_since_shown != 0 ? no_move : signals.handing_back[signals.handing_back_slot];
   if (signals.cursor_maybe_hidden == 0 && move.size == 0) return;
   pollfd output{STDOUT_FILENO, POLLOUT, 0};
   if (::poll(&output, 1, 0) != 1 || (output.revents & POLLOUT) == 0) return;
@@ -309,7 +308,7 @@ bool Terminal::start_keyboard(bool may_suspend) {
     signals.settings_changed = 0;
     return false;
   }
-  decoder_ = make_key_decoder(locale_is_utf8(), own.c_cc[VERASE]);
+  decoder_ = make_key_decoder(locale_is_utf8(), own.c_cc[VERASE], own.c_cc[VEOF]);
   return true;
 }
 
