@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `make install` into a DESTDIR, then `make uninstall`: the two files go in where they belong, the
+# `make install` into a DESTDIR, then `make uninstall`: the three files go in where they belong, the
 # installed program runs, and uninstall leaves no file behind. Run by .ci/run after the tests;
 # by hand: bash tests/install_check.sh [build folder]. An install_manifest.txt of an earlier real
 # install is kept aside and put back, so that `make uninstall` still knows about it.
@@ -22,13 +22,15 @@ fail() {
 }
 
 make --no-print-directory install BUILD_DIR="$build" DESTDIR="$stage" PREFIX=/opt/tuplets
-expected=("$stage/opt/tuplets/bin/tuplets" "$stage/opt/tuplets/share/man/man1/tuplets.1.gz")
+expected=("$stage/opt/tuplets/bin/tuplets" "$stage/opt/tuplets/share/man/man1/tuplets.1.gz"
+  "$stage/opt/tuplets/share/doc/tuplets/LICENSE")
 for file in "${expected[@]}"; do
   [[ -f $file ]] || fail "$file was not installed"
 done
 installed=$(cd "$stage" && find . -type f | sort)
-[[ $installed == $'./opt/tuplets/bin/tuplets\n./opt/tuplets/share/man/man1/tuplets.1.gz' ]] ||
+[[ $installed == $'./opt/tuplets/bin/tuplets\n./opt/tuplets/share/doc/tuplets/LICENSE\n./opt/tuplets/share/man/man1/tuplets.1.gz' ]] ||
   fail "installed files: $installed"
+cmp -s "${expected[2]}" LICENSE || fail "the installed licence is not LICENSE"
 [[ -x ${expected[0]} ]] || fail "the program is not executable"
 "${expected[0]}" --version | grep -qx 'tuplets [0-9]*\.[0-9]*\.[0-9]*' ||
   fail "the installed program does not answer --version"
