@@ -4,10 +4,6 @@
 
 set(TUPLETS_PACKAGE_MAINTAINER "tuplets maintainers <maintainers@tuplets.example>"
   CACHE STRING "Name and address that the Debian package gives as its maintainer")
-# The changelog's date: SOURCE_DATE_EPOCH when it is set, so that the package can be rebuilt
-# byte for byte.
-string(TIMESTAMP TUPLETS_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-
 set(debian_docs ${CMAKE_BINARY_DIR}/doc/debian)
 # The copyright file in Debian's machine-readable format, its holder and licence text from LICENSE
 # (the MIT licence, which Debian calls Expat): the text after the copyright line, each line indented
@@ -21,6 +17,8 @@ set(TUPLETS_COPYRIGHT "${CMAKE_MATCH_1}")
 string(REPLACE "\n\n" "\n.\n" TUPLETS_LICENCE_TEXT "${CMAKE_MATCH_2}")
 string(REPLACE "\n" "\n " TUPLETS_LICENCE_TEXT " ${TUPLETS_LICENCE_TEXT}")
 configure_file(doc/debian/copyright.in ${debian_docs}/copyright @ONLY)
+# The changelog says what NEWS says, release by release, each entry with its release's date
+# (tests/documentation_test.cpp keeps the two in step); only the maintainer is filled in.
 configure_file(doc/debian/changelog.in ${debian_docs}/changelog @ONLY)
 if(TUPLETS_GZIP)
   add_custom_command(OUTPUT ${debian_docs}/changelog.gz

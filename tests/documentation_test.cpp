@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -374,6 +377,93 @@ TEST(Documentation, WorkedExamplesInTheTextAreTheProgramsAnswers) {
     }
   }
   EXPECT_GE(found, on_path("groff") ? 4 : 2);
+}
+
+// --- NEWS and the Debian package's changelog.
+
+// One release, as NEWS or the changelog tells it.
+struct Release {
+  std::string version;
+  std::string date;                // yyyy-mm-dd
+  std::vector<std::string> items;  // each on one line
+  friend bool operator==(const Release&, const Release&) = default;
+};
+
+void PrintTo(const Release& release, std::ostream* out) {
+  *out << release.version << " (" << release.date << ")";
+  for (const std::string& item : release.items)
+    *out << "\n  * " << item;
+}
+
+// The items of a release: lines that begin with "  * ", continued on lines indented by four.
+void add_item_line(Release& release, const std::string& line) {
+  if (line.rfind("  * ", 0) == 0) {
+    release.items.push_back(line.substr(4));
+  } else if (!release.items.empty() && line.rfind("    ", 0) == 0) {
+    release.items.back() += " " + line.substr(4);
+  }
+}
+
+// NEWS: "tuplets X.Y.Z (yyyy-mm-dd)", then the release's items.
+std::vector<Release> news_releases(const std::string& text) {
+  std::vector<Release> releases;
+  for (const std::string& line : lines_of(text)) {
+    std::smatch match;
+    if (std::regex_match(line, match, std::regex(R"(tuplets (\S+) \((\d{4}-\d\d-\d\d)\))"))) {
+      releases.push_back({match[1], match[2], {}});
+    } else if (!releases.empty()) {
+      add_item_line(releases.back(), line);
+    }
+  }
+  return releases;
+}
+
+// The Debian changelog: "tuplets (X.Y.Z) distribution; urgency=...", the items, then
+// " -- maintainer  Sat, 12 Dec 2026 00:00:00 +0000", whose date must name its weekday rightly.
+std::vector<Release> changelog_releases(const std::string& text) {
+  constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  constexpr std::array<std::string_view, 7> weekdays = {"Sun", "Mon", "Tue", "Wed",
+                                                        "Thu", "Fri", "Sat"};
+  std::vector<Release> releases;
+  for (const std::string& line : lines_of(text)) {
+    std::smatch match;
+    if (std::regex_match(line, match, std::regex(R"(tuplets \((\S+)\) \S+; urgency=\S+)"))) {
+      releases.push_back({match[1], "", {}});
+    } else if (std::regex_match(line, match,
+                                std::regex(R"( -- .+  (\w{3}), (\d\d) (\w{3}) (\d{4}) .*)"))) {
+      if (releases.empty()) continue;
+      const auto month = std::find(months.begin(), months.end(), match[3].str());
+      EXPECT_NE(month, months.end()) << line;
+      if (month == months.end()) continue;
+      const std::chrono::year_month_day day{
+          std::chrono::year{std::stoi(match[4])},
+          std::chrono::month{static_cast<unsigned>(month - months.begin() + 1)},
+          std::chrono::day{static_cast<unsigned>(std::stoi(match[2]))}};
+      EXPECT_EQ(weekdays[std::chrono::weekday{std::chrono::sys_days{day}}.c_encoding()],
+                match[1].str())
+          << line;
+      char date[16];
+      std::snprintf(date, sizeof date, "%s-%02d-%s", match[4].str().c_str(),
+                    static_cast<int>(month - months.begin() + 1), match[2].str().c_str());
+      releases.back().date = date;
+    } else if (!releases.empty()) {
+      add_item_line(releases.back(), line);
+    }
+  }
+  return releases;
+}
+
+// NEWS and the package's changelog tell the same releases, newest first, with the same dates and
+// the same items; the newest is the version being built.
+TEST(News, TheDebianChangelogSaysTheSameReleaseByRelease) {
+  const std::filesystem::path source = TUPLETS_SOURCE_DIR;
+  const std::vector<Release> news = news_releases(file_text(source / "NEWS"));
+  ASSERT_FALSE(news.empty());
+  EXPECT_EQ(news.front().version, tuplets_version);
+  for (const Release& release : news)
+    EXPECT_FALSE(release.items.empty()) << release.version;
+  EXPECT_EQ(changelog_releases(file_text(source / "doc/debian/changelog.in")), news);
 }
 
 }  // namespace
