@@ -29,11 +29,12 @@ fail() {
   exit 1
 }
 
-make_quietly() {
+# make, with no DESTDIR from the caller's environment: only the one given on the command line.
+make_without_destdir() {
   env -u DESTDIR make --no-print-directory BUILD_DIR="$build" "$@"
 }
 
-make_quietly install DESTDIR="$stage" PREFIX="$prefix"
+make_without_destdir install DESTDIR="$stage" PREFIX="$prefix"
 installed=$stage$prefix
 program=$installed/bin/tuplets
 page=$installed/share/man/man1/tuplets.1.gz
@@ -55,7 +56,7 @@ sha256sum --check --quiet "$manifest" || fail "the manifest's checksums are not 
 # Uninstalled without the DESTDIR, while another file stands where the program would have gone.
 mkdir -p "$prefix/bin"
 echo 'another program' >"$prefix/bin/tuplets"
-make_quietly uninstall
+make_without_destdir uninstall
 left=$(cd "$stage" && find . -type f)
 [[ -z $left ]] || fail "uninstall left: $left"
 [[ $(cat "$prefix/bin/tuplets") == 'another program' ]] ||
@@ -63,9 +64,9 @@ left=$(cd "$stage" && find . -type f)
 [[ ! -e $manifest ]] || fail "uninstall left $manifest"
 
 # Installed again, the manual page changed since, uninstalled with another DESTDIR.
-make_quietly install DESTDIR="$stage" PREFIX="$prefix"
+make_without_destdir install DESTDIR="$stage" PREFIX="$prefix"
 echo 'a line of its own' | gzip -n >"$page"
-told=$(make_quietly uninstall DESTDIR="$work/elsewhere" 2>&1)
+told=$(make_without_destdir uninstall DESTDIR="$work/elsewhere" 2>&1)
 [[ -f $page && ! -e $program && ! -e $licence ]] ||
   fail "uninstall should have removed the program and the licence and left the changed page"
 grep -qF "left $page" <<<"$told" || fail "uninstall did not name the file it left: $told"
