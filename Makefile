@@ -69,13 +69,18 @@ bench: all
 package: program
 	cd $(BUILD_DIR) && cpack -G DEB
 
+# Installs with CMake's install rules, then writes $(BUILD_DIR)/installed.sha256: every file where
+# it went, DESTDIR included, with its checksum, for `make uninstall`.
 install: program
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake -DINSTALLED=$(BUILD_DIR)/install_manifest.txt \
+	  -DMANIFEST=$(BUILD_DIR)/installed.sha256 -P cmake/install_manifest.cmake
 
-# Removes what the last `make install` put in place, as listed in $(BUILD_DIR)/install_manifest.txt;
-# give the same DESTDIR as to the install.
+# Removes what the last `make install` put in place, as $(BUILD_DIR)/installed.sha256 names it,
+# whatever DESTDIR is given; a file changed since is left and named.
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P cmake/uninstall.cmake
+	cmake -DMANIFEST=$(BUILD_DIR)/installed.sha256 -P cmake/uninstall.cmake
+	rm -f $(BUILD_DIR)/install_manifest.txt
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

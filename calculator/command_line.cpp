@@ -10,104 +10,32 @@
 
 namespace {
 
-// What --help prints. Every statement here is one the program keeps; doc/tuplets.1 says the same
-// at more length, and tests/documentation_test.cpp keeps the two in step.
+// What --help prints: a screenful, the rest is the manual page's. Every statement here is one the
+// program keeps; doc/tuplets.1 says the same at more length, and tests/documentation_test.cpp keeps
+// the two in step.
 constexpr std::string_view usage = R"usage(Usage: tuplets
   or:  tuplets ROWS NOTES TICKS [ROWS NOTES TICKS]...
   or:  tuplets -h | --help | --version
+Where N notes spread evenly over R rows of T ticks fall in a tracker pattern.
 
-tuplets works out where the notes of a tuplet fall in a tracker pattern: N notes
-spread evenly over R rows of T ticks each.
-
-Without arguments it asks three questions, each again until the answer is in
-range:
-
-  Rows?            rows the tuplet spans, 3 to 256
-  Notes?           notes of the tuplet, 2 to rows - 1
-  Ticks per row?   ticks of one row (the speed), 1 to 256
-
-and answers with one line: each note's row in decimal, a colon, and the tick in
-that row in hexadecimal. For 13 rows, 4 notes and 6 ticks per row it prints
-
-  0:0 3:2 6:3 9:4
-
-the first note on row 0 at tick 0, the second on row 3 at tick 2, the third on
-row 6 at tick 3, the fourth on row 9 at tick 4. Then "Another? (y/n)" asks: y
-for another calculation, n to stop.
-
-With arguments, for scripts: the three numbers in the same order and ranges,
-ROWS NOTES TICKS, once or many times over. Each three get their line on standard
-output, ending in a line feed, and nothing else is written. Every argument is
-checked before any line is written: a mistake writes nothing on standard output
-and one line on standard error, such as
-
-  tuplets: notes must be 2 to 12 when rows is 13 (got 13)
-
-Among several calculations the line begins with the calculation's number, as
-in "calculation 2: rows must be 3 to 256 (got 1)".
-
-Numbers: decimals, rounded to the nearest whole number with halves to the even
-one (2.5 gives 2, 3.5 gives 4); an exponent with E or D (1e2 and 1d2 give 100);
-&H, &O and &B for hexadecimal, octal and binary (&HFF is 255, &O17 is 15, &B101
-is 5). A line without a number counts as 0. An argument is one number and
-nothing else, blanks around it aside, of at most 67 characters: 12abc, 1,2, 1 2
-and an empty argument are mistakes. A negative number such as -3 is taken as a
-number, not as an option, and is out of range.
-
-Keys while typing: Left, Right, Home and End move along the line; Up and Down
-move by a row of the screen; Backspace and Delete remove a character; Tab
-inserts spaces up to the next multiple of eight; Esc clears the line; Enter
-ends it. Ctrl+C or Ctrl+\ stops the calculator at once. Ctrl+Z suspends it, and
-fg brings it back with the screen drawn again.
-
-Resizing: the screen is laid out again at the new size, and the text follows
-the new width and height as a fresh run at that size would show it. An answer
-being typed keeps its text and the cursor's place in it.
-
-Piped use: when standard input is a file or a pipe, no prompts are written and
-the numbers are read from it, several to a line if you like, separated by
-blanks or commas; the answer to "Another? (y/n)" is what follows the last
-number on its line, or the next line when nothing does:
-
-  printf '13 4 6\nn\n' | tuplets
-
-Examples:
-  tuplets                   the questions, at the terminal
-  tuplets 13 4 6            prints 0:0 3:2 6:3 9:4
-  tuplets $(for rows in 4 8 16; do echo $rows 3 6; done)
-                            a table of triplets at speed 6, one line for each
-                            of 4, 8 and 16 rows
-
-Environment:
-  LC_ALL, LC_CTYPE, LANG  the character set, from the first of them that is
-                          set: in a UTF-8 locale the characters above 127
-                          show as the glyphs of code page 437 and can be
-                          typed; elsewhere they show as ?
-  TERM                    when it is dumb or unset, and standard input and
-                          output are a terminal, no escape sequence is sent:
-                          plain text, and each answer is read as a line with
-                          the terminal's own line editing and echo; after
-                          Ctrl+Z and fg the question is asked again
-
-Exit status:
-  0  the answer n, or the input ended at "Another? (y/n)"; the answers to the
-     numbers given as arguments were written; --help and --version
-  1  the input ended while a number was asked for (the calculation was not
-     done), or standard input could not be read, or standard output could not
-     be written; a line on standard error says which
-  2  a mistake on the command line: an unknown option, a count of numbers
-     that is not a multiple of three, or an argument that is not a number in
-     its range
+Without arguments it asks Rows? (3 to 256), Notes? (2 to rows - 1) and Ticks
+per row? (1 to 256), writes a line of each note's row and tick (in hexadecimal)
+and asks Another? (y/n). Ctrl+D on an empty answer ends the input. From a file
+or a pipe it reads the numbers without asking.
+With arguments it writes such a line for every three numbers, and nothing else
+(tuplets 13 4 6 prints 0:0 3:2 6:3 9:4).
 
 Options:
   -h, --help   print this text and exit
   --version    print the version and exit
   --           end the options: every argument after it is a number
-Options may stand anywhere among the numbers, and the first option decides.
-Long options may be shortened to any start of their name (--vers). Any other
-argument of two or more characters that begins with - is an unknown option, a
-mistake with status 2; only - followed by a digit or a point, such as -3, is a
-negative number instead.
+
+Exit status:
+  0  the answer n, the input ended at "Another? (y/n)", or arguments answered
+  1  the input ended at a number, or reading or writing failed; stderr says why
+  2  a mistake on the command line; stderr says which
+
+See tuplets(1) for the numbers, the keys, resizing and piped use.
 )usage";
 
 constexpr std::string_view try_help = "Try 'tuplets --help' for more information.\n";

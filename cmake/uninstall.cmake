@@ -1,25 +1,47 @@
-# `make uninstall`: removes exactly the files that the last install from this build put in place,
-# as CMake listed them in install_manifest.txt, then the list itself. The list holds the paths
-# under the prefix without DESTDIR, so a staged install is uninstalled with the same DESTDIR in
-# the environment. Folders stay: they may hold other programs' files.
-#   DESTDIR=... cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
+# `make uninstall`: removes the files that the last `make install` from this build put in place, as
+# its manifest names them (see install_manifest.cmake): where each went, DESTDIR included, so the
+# DESTDIR of the uninstall, if any, changes nothing. A file that is no longer the one installed (its
+# content changed: edited, or replaced by another program's) is left where it is and named. Then
+# the manifest goes. Folders stay: they may hold other programs' files.
+#   cmake -DMANIFEST=build/installed.sha256 -P cmake/uninstall.cmake
 if(NOT DEFINED MANIFEST)
   message(FATAL_ERROR "uninstall: MANIFEST is not set")
 endif()
 if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "uninstall: ${MANIFEST} not found: nothing was installed from this build")
+  message(FATAL_ERROR "uninstall: ${MANIFEST} not found: nothing was installed from this build "
+    "by make install, or it was uninstalled already")
+endif()
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+  message(STATUS "DESTDIR ignored: the manifest names where every file went")
 endif()
 file(STRINGS "${MANIFEST}" installed)
-foreach(listed IN LISTS installed)
-  set(path "$ENV{DESTDIR}${listed}")
-  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
-    message(STATUS "Removing: ${path}")
-    file(REMOVE "${path}")
-    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
-      message(FATAL_ERROR "uninstall: could not remove ${path}")
-    endif()
-  else()
-    message(STATUS "Already gone: ${path}")
+set(left "")
+foreach(line IN LISTS installed)
+  if(NOT line MATCHES "^([0-9a-f]+)  (/.*)$")
+    message(FATAL_ERROR "uninstall: ${MANIFEST} holds a line that is not a checksum and a path: "
+      "${line}")
   endif()
+  set(checksum "${CMAKE_MATCH_1}")
+  set(path "${CMAKE_MATCH_2}")
+  if(NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
+    message(STATUS "Already gone: ${path}")
+    continue()
+  endif()
+  set(now "")
+  if(NOT IS_SYMLINK "${path}" AND NOT IS_DIRECTORY "${path}")
+    file(SHA256 "${path}" now)
+  endif()
+  if(NOT now STREQUAL checksum)
+    list(APPEND left "${path}")
+    continue()
+  endif()
+  message(STATUS "Removing: ${path}")
+  file(REMOVE "${path}")
+  if(EXISTS "${path}")
+    message(FATAL_ERROR "uninstall: could not remove ${path}")
+  endif()
+endforeach()
+foreach(path IN LISTS left)
+  message(NOTICE "uninstall: left ${path}: it has changed since it was installed")
 endforeach()
 file(REMOVE "${MANIFEST}")

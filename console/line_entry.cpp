@@ -134,6 +134,10 @@ bool act_on_key(Console& console, EditState& state, EditKey edit_key) {
     case platform::key_enter:
     case platform::key_line_feed:
       return true;  // the line is finished after the key cycle
+    case platform::key_end_of_input:
+      // Ends the input after the key cycle, but only where nothing has been typed, as in a shell:
+      // on a line with text it is ignored.
+      return state.text.empty();
     default:
       if (edit_key.code < 32 || edit_key.code > 255) return false;
       const char character = static_cast<char>(edit_key.code);
@@ -198,11 +202,17 @@ std::string finish_edit(Console& console, EditState& state) {
 
 namespace {
 
-// Lets the user type and edit one line, starting at the cursor; returns it on Enter (without the
-// Enter). No value when the keyboard has gone, or a standard stream has failed, before Enter. A
-// screen that takes another size meanwhile is laid out again with the line on it, and the editing
-// goes on there.
-std::optional<std::string> edit_line(Console& console) {
+// What the line editor came to: the line typed, on Enter; or no line, when the user ended the input
+// (`input_ended`), the keyboard went away or a standard stream failed.
+struct EditedLine {
+  std::optional<std::string> text;
+  bool input_ended = false;
+};
+
+// Lets the user type and edit one line, starting at the cursor, until Enter (which is not part of
+// the line) or the end-of-input key on an empty line. A screen that takes another size meanwhile is
+// laid out again with the line on it, and the editing goes on there.
+EditedLine edit_line(Console& console) {
   EditState state = begin_edit(console);
   for (;;) {
     // Waits for the next key; a screen that takes another size meanwhile gets the line laid out
@@ -211,22 +221,26 @@ std::optional<std::string> edit_line(Console& console) {
     while (!code) {
       if (std::optional<EditState> laid_out = lay_out_again_if_resized(console))
         state = std::move(*laid_out);
-      if (stream_failed(console)) return std::nullopt;  // the echo could not be shown
+      if (stream_failed(console)) return {};  // the echo could not be shown
       if (key_waiting(console)) {
         code = take_key(console);
       } else if (console.keyboard_gone) {
-        return std::nullopt;
+        return {};
       } else {
         console.device->wait_for_keys(-1);
       }
     }
     // Keys that change nothing are left out of the journal: a screen laid out again would not
     // miss them.
-    if (const std::optional<EditKey> acted_on = edit_key(console, state, {*code, 0}))
-      note_key(console, *acted_on);
+    const std::optional<EditKey> acted_on = edit_key(console, state, {*code, 0});
+    if (acted_on) note_key(console, *acted_on);
     if (ends_line(*code)) break;
+    if (acted_on && acted_on->code == platform::key_end_of_input) {
+      finish_edit(console, state);
+      return {.text = std::nullopt, .input_ended = true};
+    }
   }
-  return finish_edit(console, state);
+  return {.text = finish_edit(console, state)};
 }
 
 }  // namespace
@@ -242,15 +256,22 @@ std::optional<std::string> read_line(Console& console, std::string_view prompt,
   ask(console, prompt, suffix);
   // A keyboard gets the line editor; a terminal that edits its lines itself, a file or a pipe
   // gives its next line, with nothing echoed by the program.
-  std::optional<std::string> text =
-      typed ? edit_line(console)
-            : take_line(console,
-                        input == platform::Input::typed_lines ? typed_line_kept : stream_line_kept);
-  if (!text) {
+  EditedLine line;
+  if (typed) {
+    line = edit_line(console);
+  } else {
+    line.text = take_line(
+        console, input == platform::Input::typed_lines ? typed_line_kept : stream_line_kept);
+    line.input_ended = !line.text;
+  }
+  if (!line.text) {
     // The input ended at the question: its line is ended as after an answer, so that what comes
-    // next (the shell's prompt, a message) starts a line of its own.
-    if (!typed && line_end == LineEnd::yes && !stream_failed(console))
+    // next (the shell's prompt, a message) starts a line of its own. A keyboard that went away
+    // and a failed stream leave nothing to write to.
+    if (line.input_ended && line_end == LineEnd::yes && !stream_failed(console)) {
       put_text(console, "", LineEnd::yes);
+      note_answered(console);
+    }
     return std::nullopt;
   }
   // A line typed at the terminal ended with its echoed line end, unless the input ended instead
@@ -258,5 +279,5 @@ std::optional<std::string> read_line(Console& console, std::string_view prompt,
   const bool echoed_line_end = input == platform::Input::typed_lines && !console.stream.ended;
   if (line_end == LineEnd::yes && !echoed_line_end) put_text(console, "", LineEnd::yes);
   note_answered(console);
-  return text;
+  return line.text;
 }

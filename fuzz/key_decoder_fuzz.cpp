@@ -2,7 +2,8 @@
 // split anywhere into several reads, at most one code per byte, and nothing left pending once the
 // keyboard falls quiet.
 //
-// Input: one byte of settings (bit 0: UTF-8), the terminal's erase character, then the bytes.
+// Input: one byte of settings (bit 0: UTF-8), the terminal's erase character, then the bytes. The
+// end-of-file character is Ctrl+D, the usual one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,7 +54,8 @@ constexpr std::size_t all_splits_up_to = 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const KeyDecoder fresh = platform::make_key_decoder((data[0] & 1) != 0, data[1]);
+  constexpr unsigned char ctrl_d = 0x04;
+  const KeyDecoder fresh = platform::make_key_decoder((data[0] & 1) != 0, data[1], ctrl_d);
   const std::uint8_t* bytes = data + 2;
   const std::size_t count = size - 2;
 

@@ -47,4 +47,9 @@ inline constexpr KeyCode key_ctrl_tab = extended_key(0x94);
 // Any other key without a character; the PC keyboard has no key of this number.
 inline constexpr KeyCode key_unknown = extended_key(0xFE);
 
+// The terminal's end-of-file key (Ctrl+D), read key by key on a POSIX terminal: on an empty answer
+// it ends the input, as it does where the terminal edits the lines itself. No PC key has this
+// number, so the Windows console never gives it, and Ctrl+D stays an ignored control code there.
+inline constexpr KeyCode key_end_of_input = extended_key(0xFD);
+
 }  // namespace platform

@@ -364,6 +364,8 @@ std::optional<KeyCode> begin_key(KeyDecoder& decoder, unsigned char byte) {
     return std::nullopt;
   }
   if (is_backspace(decoder, byte)) return key_backspace;
+  if (decoder.end_of_file_character != 0 && byte == decoder.end_of_file_character)
+    return key_end_of_input;
   if (byte < 0x80 || !decoder.utf8) return byte;
   return begin_utf8_character(decoder, byte, false);
 }
@@ -473,12 +475,32 @@ unsigned char usable_erase_character(bool utf8, unsigned char erase_character) {
   }
 }
 
+// An end-of-file character that leaves every editing key as it is: a control byte other than
+// those the editor acts on, and other than the erase character.
+unsigned char usable_end_of_file_character(unsigned char end_of_file_character,
+                                           unsigned char erase_character) {
+  const bool control = end_of_file_character >= 1 && end_of_file_character < ' ';
+  switch (end_of_file_character) {
+    case key_backspace:
+    case key_tab:
+    case key_line_feed:
+    case key_enter:
+    case escape_byte:
+      return 0;
+    default:
+      return control && end_of_file_character != erase_character ? end_of_file_character : 0;
+  }
+}
+
 }  // namespace
 
-KeyDecoder make_key_decoder(bool utf8, unsigned char erase_character) {
+KeyDecoder make_key_decoder(bool utf8, unsigned char erase_character,
+                            unsigned char end_of_file_character) {
   KeyDecoder decoder;
   decoder.utf8 = utf8;
   decoder.erase_character = usable_erase_character(utf8, erase_character);
+  decoder.end_of_file_character =
+      usable_end_of_file_character(end_of_file_character, decoder.erase_character);
   return decoder;
 }
 

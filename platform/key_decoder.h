@@ -38,8 +38,9 @@ enum class KeyDecoderState : unsigned char {
 
 struct KeyDecoder {
   // Settings.
-  bool utf8 = false;                  // characters arrive in UTF-8; otherwise one byte each
-  unsigned char erase_character = 0;  // a further byte for Backspace; 0 when there is none
+  bool utf8 = false;                        // characters arrive in UTF-8; otherwise one byte each
+  unsigned char erase_character = 0;        // a further byte for Backspace; 0 when there is none
+  unsigned char end_of_file_character = 0;  // the byte for key_end_of_input; 0 when there is none
 
   // The key in progress.
   KeyDecoderState state = KeyDecoderState::ground;
@@ -60,7 +61,11 @@ struct KeyDecoder {
 // utf8: the locale's character set is UTF-8. erase_character: the terminal's erase character,
 // which gives Backspace like DEL and Ctrl+H do (ignored when it is 0, Esc, Enter or Ctrl+J, which
 // the editor cannot do without, and, with utf8, a byte that is part of a character).
-KeyDecoder make_key_decoder(bool utf8, unsigned char erase_character);
+// end_of_file_character: the terminal's end-of-file character (Ctrl+D unless the user set another),
+// which gives key_end_of_input; honoured only when it is a control byte that no editing key needs
+// (not Backspace, Tab, Ctrl+J, Enter, Esc or the erase character).
+KeyDecoder make_key_decoder(bool utf8, unsigned char erase_character,
+                            unsigned char end_of_file_character);
 
 // Feeds one byte; gives the code of the key it completes, if any.
 std::optional<KeyCode> decode_byte(KeyDecoder& decoder, unsigned char byte);

@@ -318,7 +318,7 @@ bool Terminal::start_keyboard(bool may_suspend) {
     signals.settings_changed = 0;
     return false;
   }
-  decoder_ = make_key_decoder(locale_is_utf8(), own.c_cc[VERASE]);
+  decoder_ = make_key_decoder(locale_is_utf8(), own.c_cc[VERASE], own.c_cc[VEOF]);
   return true;
 }
 

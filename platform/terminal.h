@@ -12,7 +12,8 @@
 // When standard input is a terminal it is switched to key-by-key reading at start(): no line
 // editing, no echo, no flow control, and every key but Ctrl+C and Ctrl+\ (which end the process)
 // and Ctrl+Z (which suspends it) reaches the program; the bytes become key codes through the key
-// decoder. Otherwise standard input is read as a stream of bytes.
+// decoder, which honours the terminal's erase and end-of-file characters. Otherwise standard input
+// is read as a stream of bytes.
 //
 // A terminal that cannot move the cursor (TERM unset or dumb) is neither: its output is plain bytes
 // and its input the lines it edits and echoes itself, in the settings it has. After a stop, the

@@ -29,7 +29,8 @@ TEST(CommandLine, HelpPrintsTheUsageAndEnds) {
   }
 }
 
-TEST(CommandLine, TheUsageNamesTheRangesAndAWorkedExample) {
+// A screenful: at most 24 lines of at most 80 columns, the rest left to the manual page.
+TEST(CommandLine, TheUsageFitsAScreenAndNamesTheRangesAndAWorkedExample) {
   const std::string usage(usage_text());
   EXPECT_EQ(usage.rfind("Usage: tuplets\n"
                         "  or:  tuplets ROWS NOTES TICKS [ROWS NOTES TICKS]...\n"
@@ -39,14 +40,19 @@ TEST(CommandLine, TheUsageNamesTheRangesAndAWorkedExample) {
   for (const char* range : {"3 to 256", "2 to rows - 1", "1 to 256"})
     EXPECT_NE(usage.find(range), std::string::npos) << range;
   // The example is the program's own answer for 13 rows, 4 notes and 6 ticks per row.
-  EXPECT_NE(usage.find("For 13 rows, 4 notes and 6 ticks per row"), std::string::npos);
   std::string example = position_line(13, 4, 6);
   example.pop_back();  // the line's last space
-  EXPECT_NE(usage.find("\n  " + example + "\n"), std::string::npos) << example;
-  // Fits a terminal of 80 columns.
+  EXPECT_NE(usage.find("\n(tuplets 13 4 6 prints " + example + ").\n"), std::string::npos)
+      << example;
+  EXPECT_NE(usage.find("\nSee tuplets(1) "), std::string::npos);
+  ASSERT_EQ(usage.back(), '\n');
+  int lines = 0;
   std::size_t start = 0;
-  for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
+  for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
+    ++lines;
     EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+  }
+  EXPECT_LE(lines, 24);
 }
 
 // "X.Y.Z": three runs of digits with a point between them. (Without <regex>, which GCC 12 warns

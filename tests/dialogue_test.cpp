@@ -52,6 +52,12 @@ std::vector<platform::KeyCode> keys(std::string_view typed) {
   return {typed.begin(), typed.end()};
 }
 
+std::vector<platform::KeyCode> operator+(std::vector<platform::KeyCode> a,
+                                         const std::vector<platform::KeyCode>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // Standard input a stream; it ends after `input`, or fails there with `read_error`.
 struct StreamEnding {
   const char* name;
@@ -151,6 +157,47 @@ TEST_P(DialogueAtAKeyboard, EndsAsTheKeysDo) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, DialogueAtAKeyboard, testing::ValuesIn(typed_endings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The end-of-input key (Ctrl+D on a terminal) on an empty answer ends the input as the end of a
+// stream does, and the question's line is ended as after an answer; on an answer with text it is
+// ignored.
+TEST(DialogueAtAKeyboard, TheEndOfInputKeyEndsItAsTheEndOfAStreamDoes) {
+  using platform::key_backspace;
+  using platform::key_end_of_input;
+  const std::string started = "QUV's tuplet calculator for trackers\r\n\r\n";
+  const std::string calculated =
+      started + "Rows? 13\r\nNotes? 4\r\nTicks per row? 6\r\n0:0 3:2 6:3 9:4 \r\n";
+  const struct {
+    const char* name;
+    std::vector<platform::KeyCode> typed;
+    std::vector<Kind> outcomes;
+    std::string output;
+  } cases[] = {
+      {"at the rows", {key_end_of_input}, {Kind::input_ended}, started + "Rows? \r\n"},
+      {"at the notes, once the text is gone",
+       keys("13\r4") + std::vector{key_end_of_input, key_backspace, key_end_of_input},
+       {Kind::input_ended},
+       started + "Rows? 13\r\nNotes? 4 \r\n"},
+      {"at the yes/no question",
+       keys("13\r4\r6\r") + std::vector{key_end_of_input},
+       {Kind::done},
+       calculated + "Another? (y/n) \r\n"},
+      {"after y at the yes/no question",
+       keys("13\r4\r6\ry") + std::vector{key_end_of_input} + keys("\r") +
+           std::vector{key_end_of_input},
+       {Kind::another, Kind::input_ended},
+       calculated + "Another? (y/n) y\r\n\r\nRows? \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryConsole device = MemoryConsole::stream_only();
+    // Keys typed after the end of the input are never read: the dialogue has ended.
+    device.type_keys(c.typed + keys("13\r4\r6\rn\r"));
+    const DialogueRun run = run_dialogue(device);
+    EXPECT_EQ(run.outcomes, c.outcomes);
+    EXPECT_EQ(run.output, c.output);
+  }
+}
 
 // Keys typed with standard output a stream that fails: the echo of a key is a write, and the line
 // being typed ends with the failure, without waiting for Enter; the keys after it stay untouched.

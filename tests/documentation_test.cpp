@@ -1,6 +1,6 @@
-// The manual page and the README: the page renders without a warning, says what --help says, its
-// shell examples give the output it shows, and every worked example in either is the program's own
-// answer.
+// The manual page and the README: the page renders without a warning and says what --help says,
+// the shell examples of both give the output they show, and every worked example in them and in
+// --help is the program's own answer.
 
 // GCC 12 takes a std::function inside <regex> for uninitialized when the sanitizers are on; a false
 // alarm, which would stop the build with warnings as errors.
@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -127,34 +130,29 @@ std::string rendered_page() {
       .output;
 }
 
+// --help is a screenful: the forms of use, the two ways in, the options and the statuses, and a
+// pointer to the page for the rest. What it says, the page says too.
 TEST(UsageAndManPage, SayTheSameThings) {
   if (!on_path("groff")) GTEST_SKIP() << "groff is not installed (.ci/run installs it)";
   const std::string usage(usage_text());
   const std::string page = rendered_page();
   ASSERT_NE(page.find("SYNOPSIS"), std::string::npos) << page;
 
-  // Each part of the usage has its section in the page, and the page has no other, besides its
-  // name and its description.
+  // Each part of the usage has its section in the page.
   const std::map<std::string, std::string> usage_parts =
       sections(usage, std::regex(R"(([A-Z][a-z]+(?: [a-z]+)*):(?: |$))"));
   const std::map<std::string, std::string> page_sections =
       sections(page, std::regex(R"(([A-Z][A-Z ]*[A-Z])$)"));
   const std::map<std::string, std::string> section_of_part = {
-      {"Usage", "SYNOPSIS"},          {"Numbers", "NUMBERS"},         {"Keys while typing", "KEYS"},
-      {"Resizing", "RESIZING"},       {"Piped use", "PIPED USE"},     {"Examples", "EXAMPLES"},
-      {"Environment", "ENVIRONMENT"}, {"Exit status", "EXIT STATUS"}, {"Options", "OPTIONS"}};
-  std::set<std::string> parts, expected_sections = {"NAME", "DESCRIPTION"}, found_sections;
-  for (const auto& [part, section] : section_of_part)
-    expected_sections.insert(section);
+      {"Usage", "SYNOPSIS"}, {"Options", "OPTIONS"}, {"Exit status", "EXIT STATUS"}};
+  std::set<std::string> parts, expected_parts;
   for (const auto& [part, text] : usage_parts)
     parts.insert(part);
-  for (const auto& [section, text] : page_sections)
-    found_sections.insert(section);
-  std::set<std::string> expected_parts;
-  for (const auto& [part, section] : section_of_part)
+  for (const auto& [part, section] : section_of_part) {
     expected_parts.insert(part);
+    EXPECT_TRUE(page_sections.contains(section)) << section;
+  }
   EXPECT_EQ(parts, expected_parts);
-  EXPECT_EQ(found_sections, expected_sections);
   const auto usage_part = [&](const std::string& part) {
     const auto found = usage_parts.find(part);
     return found == usage_parts.end() ? std::string() : found->second;
@@ -164,8 +162,7 @@ TEST(UsageAndManPage, SayTheSameThings) {
     return found == page_sections.end() ? std::string() : found->second;
   };
 
-  // The same forms of use.
-  // The forms of use are the lines up to the first empty one.
+  // The same forms of use: the lines up to the first empty one.
   std::set<std::string> usage_forms;
   const std::string usage_lines = usage_part("Usage");
   for (const std::string& line : lines_of(usage_lines.substr(0, usage_lines.find("\n\n")))) {
@@ -176,7 +173,7 @@ TEST(UsageAndManPage, SayTheSameThings) {
   EXPECT_EQ(usage_forms.size(), 3u);
   EXPECT_EQ(usage_forms, line_starts(page_section("SYNOPSIS"), std::regex(R"( +(tuplets.*))")));
 
-  // The same options, exit statuses and environment variables.
+  // The same options and exit statuses; in the usage, each status in one line.
   EXPECT_EQ(
       line_starts(usage_part("Options"), std::regex(R"(  (-[^ ]*(?:, -[^ ]*)*)(?:  |$))")),
       line_starts(page_section("OPTIONS"), std::regex(R"( {7}(-[^ ]*(?:, -[^ ]*)*)(?:  |$))")));
@@ -184,21 +181,25 @@ TEST(UsageAndManPage, SayTheSameThings) {
       line_starts(usage_part("Exit status"), std::regex(R"(  (\d)  )"));
   EXPECT_EQ(statuses, (std::set<std::string>{"0", "1", "2"}));
   EXPECT_EQ(statuses, line_starts(page_section("EXIT STATUS"), std::regex(R"( {7}(\d) )")));
-  const std::set<std::string> variables =
-      line_starts(usage_part("Environment"), std::regex(R"(  ([A-Z_]+(?:, [A-Z_]+)*)  )"));
-  EXPECT_EQ(variables, (std::set<std::string>{"LC_ALL, LC_CTYPE, LANG", "TERM"}));
-  EXPECT_EQ(variables, line_starts(page_section("ENVIRONMENT"),
-                                   std::regex(R"( {7}([A-Z_]+(?:, [A-Z_]+)*)(?: |$))")));
-
-  // Every example command of the usage is one of the page's.
-  const std::set<std::string> commands =
-      line_starts(usage_part("Examples"), std::regex(R"(  (tuplets\S*(?: \S+)*))"));
-  EXPECT_EQ(commands.size(), 3u);
-  const std::string page_examples = page_section("EXAMPLES");
-  for (const std::string& command : commands) {
-    if (command == "tuplets") continue;  // the session shown at the terminal
-    EXPECT_NE(page_examples.find("$ " + command + "\n"), std::string::npos) << command;
+  for (const std::string& line : lines_of(usage_part("Exit status"))) {
+    if (line.empty() || line.rfind("See tuplets(1)", 0) == 0) continue;
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(  \d  \S.*)"))) << line;
   }
+
+  // The page's sections that the usage sends the reader to: "See tuplets(1) for the numbers, the
+  // keys, resizing and piped use."
+  std::smatch see;
+  ASSERT_TRUE(std::regex_search(usage, see, std::regex(R"(\nSee tuplets\(1\) for (.*)\.\n$)")));
+  std::string named = std::regex_replace(see[1].str(), std::regex(R"((, | and )(the )?)"), ",");
+  named = std::regex_replace(named, std::regex("^the "), "");
+  std::istringstream topics(named);
+  int topic_count = 0;
+  for (std::string topic; std::getline(topics, topic, ','); ++topic_count) {
+    for (char& c : topic)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(page_sections.contains(topic)) << topic;
+  }
+  EXPECT_EQ(topic_count, 4);
 
   // Statements the two make in the same words.
   const std::string usage_text_spaced = one_spaced(usage);
@@ -206,32 +207,11 @@ TEST(UsageAndManPage, SayTheSameThings) {
   for (const char* statement : {
            "3 to 256",
            "1 to 256",
-           "0:0 3:2 6:3 9:4",
+           "tuplets 13 4 6 prints 0:0 3:2 6:3 9:4",
            "ROWS NOTES TICKS",
-           "nothing else is written",
-           "Every argument is checked before any line is written",
-           "tuplets: notes must be 2 to 12 when rows is 13 (got 13)",
-           "calculation 2: rows must be 3 to 256 (got 1)",
-           "of at most 67 characters",
-           "12abc, 1,2, 1 2 and an empty argument are mistakes",
-           "such as -3, is",
-           "a negative number",
-           "Options may stand anywhere among the numbers, and the first option decides.",
-           "Long options may be shortened to any start of their name (--vers).",
+           "Ctrl+D on an empty answer ends the input",
+           "print the version and exit",
            "every argument after it is a number",
-           "Ctrl+Z suspends it",
-           "brings it back with the screen drawn again",
-           "the screen is laid out again at the new size",
-           "as a fresh run at that size would show it",
-           "An answer being typed keeps its text and the cursor's place in it.",
-           "from the first of them that is set",
-           "the glyphs of code page 437 and can be typed",
-           "no escape sequence is sent",
-           "read as a line with the terminal's own line editing and echo",
-           "a mistake on the command line: an unknown option, a count of numbers that is not a "
-           "multiple of three, or an argument that is not a number in its range",
-           "or standard input could not be read",
-           "or standard output could not be written",
        }) {
     EXPECT_NE(usage_text_spaced.find(statement), std::string::npos) << "usage: " << statement;
     // The page begins its sentences with capitals where the usage's list does not.
@@ -252,17 +232,42 @@ std::string unescaped(std::string line) {
   return line;
 }
 
+// A shell command as an example shows it, and what it writes: the program is the one built, found
+// on the path (also where the example says build/tuplets); standard error goes with standard
+// output; carriage returns and blanks at the ends of lines are left out.
+struct Example {
+  std::string command;
+  std::string output;
+};
+
+std::string shell_output(const std::string& command) {
+  const std::string folder = std::filesystem::path(TUPLETS_BINARY).parent_path().string();
+  const std::string unbuilt =
+      std::regex_replace(command, std::regex(R"((^|[ |;(])build/tuplets\b)"), "$1tuplets");
+  const CommandResult result =
+      run_shell("PATH='" + folder + "':\"$PATH\"; export PATH; exec 2>&1; " + unbuilt);
+  std::string output;
+  for (std::string line : lines_of(result.output)) {
+    std::erase(line, '\r');
+    while (!line.empty() && line.back() == ' ')
+      line.pop_back();
+    output += line + "\n";
+  }
+  return output;
+}
+
+void expect_examples_give_their_output(const std::vector<Example>& examples) {
+  for (const Example& example : examples) {
+    SCOPED_TRACE(example.command);
+    EXPECT_EQ(shell_output(example.command), example.output);
+  }
+}
+
 // Every "$ command" shown in the page, with the lines after it up to the next command or the end
-// of the block: the program, run by the shell, writes exactly those lines (carriage returns and
-// blanks at line ends aside, standard error among them).
+// of the block: the program, run by the shell, writes exactly those lines.
 TEST(ManPage, ShellExamplesGiveTheOutputShown) {
   const std::string source =
       file_text(std::filesystem::path(TUPLETS_SOURCE_DIR) / "doc/tuplets.1.in");
-  const std::string folder = std::filesystem::path(TUPLETS_BINARY).parent_path().string();
-  struct Example {
-    std::string command;
-    std::string output;
-  };
   std::vector<Example> examples;
   bool in_block = false;
   bool after_command = false;  // the lines are a command's output
@@ -277,20 +282,32 @@ TEST(ManPage, ShellExamplesGiveTheOutputShown) {
       examples.back().output += unescaped(line) + "\n";
     }
   }
-  EXPECT_GE(examples.size(), 7u);
-  for (const Example& example : examples) {
-    SCOPED_TRACE(example.command);
-    const CommandResult result =
-        run_shell("PATH='" + folder + "':\"$PATH\"; export PATH; exec 2>&1; " + example.command);
-    std::string output;
-    for (std::string line : lines_of(result.output)) {
-      std::erase(line, '\r');
-      while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-      output += line + "\n";
+  EXPECT_GE(examples.size(), 9u);
+  expect_examples_give_their_output(examples);
+}
+
+// The same for the README: every "$ command" in a block indented by four spaces, with the lines
+// after it up to the next command or the end of the block (empty lines inside it included).
+TEST(Readme, ShellExamplesGiveTheOutputShown) {
+  const std::string readme = file_text(std::filesystem::path(TUPLETS_SOURCE_DIR) / "README.md");
+  std::vector<Example> examples;
+  bool after_command = false;
+  for (const std::string& line : lines_of(readme)) {
+    if (line.rfind("    $ ", 0) == 0) {
+      examples.push_back({line.substr(6), ""});
+      after_command = true;
+    } else if (after_command && (line.empty() || line.rfind("    ", 0) == 0)) {
+      examples.back().output += (line.empty() ? line : line.substr(4)) + "\n";
+    } else {
+      after_command = false;
     }
-    EXPECT_EQ(output, example.output);
   }
+  for (Example& example : examples) {
+    while (example.output.ends_with("\n\n"))
+      example.output.pop_back();
+  }
+  EXPECT_GE(examples.size(), 6u);
+  expect_examples_give_their_output(examples);
 }
 
 TEST(ManPage, NamesTheVersionAndEverySection) {
@@ -333,6 +350,120 @@ TEST(Documentation, TheTablesOfTupletsAreTheProgramsAnswers) {
       check_examples(source / "README.md",
                      std::regex(R"(\n\| *(\d+) *\| *(\d+) *\| *(\d+) *\| *`(0:0[^`]*)` *\|)")),
       11);
+}
+
+// Worked examples in the running text, "R rows, N notes and T ticks per row give LINE" and
+// "tuplets R N T prints LINE", in the README, the usage and the manual page.
+TEST(Documentation, WorkedExamplesInTheTextAreTheProgramsAnswers) {
+  const std::regex worked_example(
+      R"((?:(\d+) rows, (\d+) notes and (\d+) ticks?(?: per row)? give|)"
+      R"(tuplets (\d+) (\d+) (\d+)`? prints) `?(0:0(?: \d+:[0-9A-F]+)*))");
+  std::map<std::string, std::string> texts = {
+      {"README.md", one_spaced(file_text(std::filesystem::path(TUPLETS_SOURCE_DIR) / "README.md"))},
+      {"usage", one_spaced(std::string(usage_text()))}};
+  if (on_path("groff")) texts["manual page"] = one_spaced(rendered_page());
+  int found = 0;
+  for (const auto& [name, text] : texts) {
+    for (std::sregex_iterator match(text.begin(), text.end(), worked_example), end; match != end;
+         ++match) {
+      const int first = (*match)[1].matched ? 1 : 4;
+      const float rows = std::stof((*match)[first]);
+      const float notes = std::stof((*match)[first + 1]);
+      const float ticks = std::stof((*match)[first + 2]);
+      std::string expected = position_line(rows, notes, ticks);
+      expected.pop_back();  // the line's last space
+      EXPECT_EQ((*match)[7].str(), expected) << name << ": " << match->str();
+      ++found;
+    }
+  }
+  EXPECT_GE(found, on_path("groff") ? 4 : 2);
+}
+
+// --- NEWS and the Debian package's changelog.
+
+// One release, as NEWS or the changelog tells it.
+struct Release {
+  std::string version;
+  std::string date;                // yyyy-mm-dd
+  std::vector<std::string> items;  // each on one line
+  friend bool operator==(const Release&, const Release&) = default;
+};
+
+void PrintTo(const Release& release, std::ostream* out) {
+  *out << release.version << " (" << release.date << ")";
+  for (const std::string& item : release.items)
+    *out << "\n  * " << item;
+}
+
+// The items of a release: lines that begin with "  * ", continued on lines indented by four.
+void add_item_line(Release& release, const std::string& line) {
+  if (line.rfind("  * ", 0) == 0) {
+    release.items.push_back(line.substr(4));
+  } else if (!release.items.empty() && line.rfind("    ", 0) == 0) {
+    release.items.back() += " " + line.substr(4);
+  }
+}
+
+// NEWS: "tuplets X.Y.Z (yyyy-mm-dd)", then the release's items.
+std::vector<Release> news_releases(const std::string& text) {
+  std::vector<Release> releases;
+  for (const std::string& line : lines_of(text)) {
+    std::smatch match;
+    if (std::regex_match(line, match, std::regex(R"(tuplets (\S+) \((\d{4}-\d\d-\d\d)\))"))) {
+      releases.push_back({match[1], match[2], {}});
+    } else if (!releases.empty()) {
+      add_item_line(releases.back(), line);
+    }
+  }
+  return releases;
+}
+
+// The Debian changelog: "tuplets (X.Y.Z) distribution; urgency=...", the items, then
+// " -- maintainer  Sat, 12 Dec 2026 00:00:00 +0000", whose date must name its weekday rightly.
+std::vector<Release> changelog_releases(const std::string& text) {
+  constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  constexpr std::array<std::string_view, 7> weekdays = {"Sun", "Mon", "Tue", "Wed",
+                                                        "Thu", "Fri", "Sat"};
+  std::vector<Release> releases;
+  for (const std::string& line : lines_of(text)) {
+    std::smatch match;
+    if (std::regex_match(line, match, std::regex(R"(tuplets \((\S+)\) \S+; urgency=\S+)"))) {
+      releases.push_back({match[1], "", {}});
+    } else if (std::regex_match(line, match,
+                                std::regex(R"( -- .+  (\w{3}), (\d\d) (\w{3}) (\d{4}) .*)"))) {
+      if (releases.empty()) continue;
+      const auto month = std::find(months.begin(), months.end(), match[3].str());
+      EXPECT_NE(month, months.end()) << line;
+      if (month == months.end()) continue;
+      const std::chrono::year_month_day day{
+          std::chrono::year{std::stoi(match[4])},
+          std::chrono::month{static_cast<unsigned>(month - months.begin() + 1)},
+          std::chrono::day{static_cast<unsigned>(std::stoi(match[2]))}};
+      EXPECT_EQ(weekdays[std::chrono::weekday{std::chrono::sys_days{day}}.c_encoding()],
+                match[1].str())
+          << line;
+      char date[16];
+      std::snprintf(date, sizeof date, "%s-%02d-%s", match[4].str().c_str(),
+                    static_cast<int>(month - months.begin() + 1), match[2].str().c_str());
+      releases.back().date = date;
+    } else if (!releases.empty()) {
+      add_item_line(releases.back(), line);
+    }
+  }
+  return releases;
+}
+
+// NEWS and the package's changelog tell the same releases, newest first, with the same dates and
+// the same items; the newest is the version being built.
+TEST(News, TheDebianChangelogSaysTheSameReleaseByRelease) {
+  const std::filesystem::path source = TUPLETS_SOURCE_DIR;
+  const std::vector<Release> news = news_releases(file_text(source / "NEWS"));
+  ASSERT_FALSE(news.empty());
+  EXPECT_EQ(news.front().version, tuplets_version);
+  for (const Release& release : news)
+    EXPECT_FALSE(release.items.empty()) << release.version;
+  EXPECT_EQ(changelog_releases(file_text(source / "doc/debian/changelog.in")), news);
 }
 
 }  // namespace

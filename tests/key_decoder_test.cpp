@@ -28,6 +28,7 @@ static_assert(escape_quiet_ms > 0 && escape_quiet_ms <= 50);
 struct Settings {
   bool utf8 = true;
   unsigned char erase = 0x7F;
+  unsigned char end_of_file = 0x04;
 };
 constexpr Settings latin{false, 0x7F};
 
@@ -36,7 +37,8 @@ constexpr Settings latin{false, 0x7F};
 constexpr KeyCode ignored = -1;
 
 bool is_editing_key(KeyCode code) {
-  for (KeyCode key : {key_delete, key_left, key_right, key_home, key_end, key_up, key_down}) {
+  for (KeyCode key :
+       {key_delete, key_left, key_right, key_home, key_end, key_up, key_down, key_end_of_input}) {
     if (code == key) return true;
   }
   return false;
@@ -75,7 +77,7 @@ void finish(KeyDecoder& decoder, std::vector<KeyCode>& codes) {
 
 // The bytes read in one go, then a quiet keyboard.
 std::vector<KeyCode> decode_whole(Settings settings, std::string_view bytes) {
-  KeyDecoder decoder = make_key_decoder(settings.utf8, settings.erase);
+  KeyDecoder decoder = make_key_decoder(settings.utf8, settings.erase, settings.end_of_file);
   std::vector<KeyCode> codes;
   feed(decoder, bytes, codes);
   finish(decoder, codes);
@@ -85,7 +87,7 @@ std::vector<KeyCode> decode_whole(Settings settings, std::string_view bytes) {
 // The bytes in two reads split at `split`, the way the terminal meets them: between the reads it
 // asks whether a key is pending and keeps the decoder (a plain record) for the next read.
 std::vector<KeyCode> decode_split(Settings settings, std::string_view bytes, std::size_t split) {
-  KeyDecoder first = make_key_decoder(settings.utf8, settings.erase);
+  KeyDecoder first = make_key_decoder(settings.utf8, settings.erase, settings.end_of_file);
   std::vector<KeyCode> codes;
   for (std::size_t i = 0; i < split; ++i) {
     feed(first, bytes.substr(i, 1), codes);
@@ -277,8 +279,8 @@ const std::vector<Case>& mixed_cases() {
       {"Enter", "\r", {key_enter}},
       {"Ctrl+J", "\n", {key_line_feed}},
       {"other control bytes",
-       std::string("\x00\x01\x04\x0b\x0c\x1a\x1c\x1f", 8),
-       {0, 1, 4, 11, 12, 26, 28, 31}},
+       std::string("\x00\x01\x0b\x0c\x1a\x1c\x1f", 7),
+       {0, 1, 11, 12, 26, 28, 31}},
       {"text with keys", "1" + esc("[D") + "2\r", {'1', key_left, '2', key_enter}},
       {"characters around a sequence",
        "\xC3\xA9" + esc("[3~") + "\xC3\xA9",
@@ -340,6 +342,19 @@ const std::vector<Case>& mixed_cases() {
       {"erase Enter is not honoured", "\r", {key_enter}, {true, '\r'}},
       {"erase byte 233 without UTF-8", "\xE9", {key_backspace}, {false, 0xE9}},
       {"erase byte 195 not honoured with UTF-8", "\xC3\xA9", {0x82}, {true, 0xC3}},
+      // The terminal's end-of-file character.
+      {"Ctrl+D ends the input", "1\x04", {'1', key_end_of_input}},
+      {"Ctrl+D after a broken sequence", esc("[1") + "\x04", {key_end_of_input}},
+      {"Alt+Ctrl+D", esc("\x04"), {ignored}},
+      {"end of file ^X: Ctrl+D is a control byte",
+       "\x18\x04",
+       {key_end_of_input, 4},
+       {true, 0x7F, 0x18}},
+      {"end of file disabled", "\x04", {4}, {true, 0x7F, 0}},
+      {"end of file Enter is not honoured", "\r", {key_enter}, {true, 0x7F, '\r'}},
+      {"end of file Tab is not honoured", "\t", {key_tab}, {true, 0x7F, '\t'}},
+      {"end of file the erase character: Backspace", "\x15", {key_backspace}, {true, 0x15, 0x15}},
+      {"end of file a letter is not honoured", "q", {'q'}, {true, 0x7F, 'q'}},
   };
   return cases;
 }
@@ -364,7 +379,7 @@ TEST(KeyDecoder, MixedInputWholeAndSplitAtEveryByte) {
 }
 
 TEST(KeyDecoder, EscThenQuietThenBytesAreSeparateKeys) {
-  KeyDecoder decoder = make_key_decoder(true, 0x7F);
+  KeyDecoder decoder = make_key_decoder(true, 0x7F, 0x04);
   EXPECT_EQ(decode_byte(decoder, 0x1B), std::nullopt);
   EXPECT_TRUE(decode_pending(decoder));
   EXPECT_EQ(decode_quiet(decoder), key_escape);
@@ -379,7 +394,7 @@ TEST(KeyDecoder, EscThenQuietThenBytesAreSeparateKeys) {
 TEST(KeyDecoder, QuietTimeCountsFromTheLastByte) {
   using std::chrono::microseconds;
   using std::chrono::milliseconds;
-  KeyDecoder decoder = make_key_decoder(true, 0x7F);
+  KeyDecoder decoder = make_key_decoder(true, 0x7F, 0x04);
   EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(0)), std::nullopt);
   EXPECT_EQ(decode_byte(decoder, 0x1B), std::nullopt);
   EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(0)), escape_quiet_ms);
@@ -406,7 +421,7 @@ TEST(KeyDecoder, PendingExactlyWhileAKeyIsUnfinished) {
                         {"\xC3\xA9", false}, {"\x80", false},       {"\xED\xA0", false},
                         {"\xE0\x80", false}, {"\xF4\x90", false},   {esc("a"), false}};
   for (const Step& step : steps) {
-    KeyDecoder decoder = make_key_decoder(true, 0x7F);
+    KeyDecoder decoder = make_key_decoder(true, 0x7F, 0x04);
     std::vector<KeyCode> codes;
     feed(decoder, step.bytes, codes);
     EXPECT_EQ(decode_pending(decoder), step.pending) << shown(codes);
@@ -518,7 +533,7 @@ TEST(KeyDecoder, RandomInputNeverSticks) {
       bytes += alphabet[random() % alphabet.size()];
     for (bool utf8 : {true, false}) {
       const Settings settings{utf8, 0x7F};
-      KeyDecoder decoder = make_key_decoder(utf8, 0x7F);
+      KeyDecoder decoder = make_key_decoder(utf8, 0x7F, 0x04);
       std::vector<KeyCode> codes;
       feed(decoder, bytes, codes);
       finish(decoder, codes);

@@ -290,6 +290,37 @@ TEST(LineEditor, StreamOutputNeverGetsALineEndFromACursorMove) {
   EXPECT_EQ(device.stream_output(), "Rows? " + text + "\r\n");
 }
 
+// The end-of-input key (Ctrl+D on a terminal) on an empty line ends the input: no line comes, and
+// the question's row is ended as after an answer. On a line with text it is ignored, wherever the
+// cursor stands; a line emptied by Esc is empty again.
+TEST(LineEditor, TheEndOfInputKeyEndsTheInputOnAnEmptyLineOnly) {
+  const struct {
+    const char* name;
+    Keys keys;
+    std::optional<std::string> line;
+    Rows shown;
+  } cases[] = {
+      {"at once", {key_end_of_input}, std::nullopt, {"Rows?", "", "", ""}},
+      {"on text, at its end and at its start",
+       typed("12") + Keys{key_end_of_input, key_home, key_end_of_input, key_enter},
+       "12",
+       {"Rows? 12", "", "", ""}},
+      {"after Esc",
+       typed("12") + Keys{key_escape, key_end_of_input},
+       std::nullopt,
+       {"Rows?", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor editor({20, 4});
+    set_cursor(editor.console, keep_row, keep_column, Visibility::hide);
+    EXPECT_EQ(editor.ask("Rows", c.keys), c.line);
+    EXPECT_EQ(editor.rows(), c.shown);
+    EXPECT_EQ(editor.cursor(), (TextCell{1, 2}));
+    EXPECT_FALSE(editor.device.cursor_shown());
+  }
+}
+
 TEST(LineEditor, CursorVisibilityIsGivenBack) {
   Editor editor({20, 4});
   set_cursor(editor.console, keep_row, keep_column, Visibility::hide);

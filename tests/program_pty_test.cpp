@@ -123,6 +123,67 @@ TEST(TerminalProgram, ATypedSessionCostsLittleMoreThanItsText) {
       << sent << " bytes for " << text << " bytes of text";
 }
 
+// Ctrl+D on an empty answer ends the input as the end of piped input does: at a number the
+// calculation was not done (status 1, and the message on the row after the question), at
+// "Another? (y/n) " it was (status 0); the question's row is ended either way. On a line with text
+// it is ignored. A terminal whose end-of-file key is another (stty eof ^X) has that key do it.
+TEST(TerminalProgram, CtrlDOnAnEmptyAnswerEndsTheInput) {
+  const std::string ended = "tuplets: input ended before the calculation was done";
+  const struct {
+    const char* name;
+    std::string before;  // typed first, the end-of-file key ignored after it
+    std::string ending;  // then typed to end the input
+    int status;
+    Rows shown;
+    unsigned char end_of_file = 0x04;
+  } cases[] = {
+      {"at the rows", "", "\x04", 1, {title, "", "Rows?", ended}},
+      {"at the notes, once the text is gone",
+       "13\r4",
+       "\x7f\x04",
+       1,
+       {title, "", "Rows? 13", "Notes?", ended}},
+      {"at the yes/no question",
+       "13\r4\r6\ry",
+       "\x7f\x04",
+       0,
+       {title, "", "Rows? 13", "Notes? 4", "Ticks per row? 6", "0:0 3:2 6:3 9:4",
+        "Another? (y/n)"}},
+      {"the terminal's own end-of-file key, Ctrl+D a control code",
+       "13\r\x04"
+       "4",
+       "\x7f\x18",
+       1,
+       {title, "", "Rows? 13", "Notes?", ended},
+       0x18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options = utf8_terminal({80, 24});
+    options.settings = users_settings();
+    options.settings->c_cc[VEOF] = c.end_of_file;
+    const auto session = PtySession::run_program(options);
+    ASSERT_TRUE(session->wait_for_text("Rows? "));
+    if (!c.before.empty()) {
+      session->send(c.before);
+      session->settle();
+      const ScreenShot before = session->screen_shot();
+      session->send(std::string(1, static_cast<char>(c.end_of_file)));
+      session->settle();
+      EXPECT_FALSE(session->ended()) << "the end-of-file key on a line with text";
+      EXPECT_EQ(session->screen_shot(), before);
+    }
+    session->send(c.ending);
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->exit_status(), c.status);
+    Rows shown = c.shown;
+    shown.resize(24);
+    EXPECT_EQ(trimmed(session->screen()), shown);
+    EXPECT_EQ(session->cursor(), (ScreenCursor{0, static_cast<int>(c.shown.size()), true}));
+    expect_same_settings(settings_of(*session), *options.settings);
+  }
+}
+
 // --- A terminal that cannot move the cursor.
 
 struct PlainCase {

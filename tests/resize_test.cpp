@@ -167,4 +167,36 @@ INSTANTIATE_TEST_SUITE_P(
                    then(many_answers(3000), {resize({40, platform::largest_screen.row})})}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The end-of-input key ends the question it was typed at: written again at another size, the
+// question's row is ended as the key left it, and what is written afterwards follows it.
+TEST(Resizes, AQuestionEndedByTheEndOfInputKeyStaysEnded) {
+  const std::vector<Step> script = {keys("13\r"), keys("long answer"), key(key_escape),
+                                    resize({6, 3}), key(key_end_of_input)};
+  const Coord final_size{11, 7};
+  MemoryConsole device({30, 6});
+  for (const Step& step : script) {
+    if (step.keys.empty()) {
+      device.resize_after_keys(step.resize);
+    } else {
+      device.type_keys(step.keys);
+    }
+  }
+  Console console;
+  console.device = &device;
+  echo_answers(console);
+  device.resize(final_size);
+  write_text(console, "the end", LineEnd::yes);
+
+  MemoryConsole fresh(final_size);
+  for (const Step& step : script)
+    fresh.type_keys(step.keys);
+  Console fresh_console;
+  fresh_console.device = &fresh;
+  echo_answers(fresh_console);
+  write_text(fresh_console, "the end", LineEnd::yes);
+
+  EXPECT_EQ(screen_of(device), screen_of(fresh));
+  EXPECT_EQ(screen_rows(fresh), (Rows{"A title", "Q? 13", "13", "Q?", "the end", "", ""}));
+}
+
 }  // namespace
