@@ -354,26 +354,22 @@ void draw_row(Drawing& drawing, int row) {
 }
 
 // Every row written over, top to bottom, so that rows that go on reach the terminal through its
-// wrap. Blank rows at the foot are erased at once (never from the top row: terminals keep a whole
-// cleared screen in their scroll-back).
+// wrap. The rows below the top one are erased at once first (never the top row too: terminals
+// keep a whole cleared screen in their scroll-back), which also ends every join the terminal held
+// there; the top row is written over cell by cell.
 void repaint(Drawing& drawing) {
-  int rows = drawing.height();
-  int last_text_row = rows - 1;
-  while (last_text_row >= 0 && text_end(drawing, last_text_row) == 0)
-    --last_text_row;
-  const int first_blank = last_text_row + 1;
-  if (first_blank > 0 && rows - first_blank >= 2) {
-    move_cursor(drawing, {0, first_blank}, MoveFor::acting);
+  const int height = drawing.height();
+  if (height > 1) {
+    move_cursor(drawing, {0, 1}, MoveFor::acting);
     vt::erase_to_end_of_screen(drawing.out);
-    std::fill(drawing.view.cells.begin() +
-                  static_cast<long>(index_of(drawing.view.size, {0, first_blank})),
+    std::fill(drawing.view.cells.begin() + static_cast<long>(index_of(drawing.view.size, {0, 1})),
               drawing.view.cells.end(), shown_blank);
-    note_rows_erased(drawing, first_blank, drawing.height() - 1);
-    rows = first_blank;
+    note_rows_erased(drawing, 1, height - 1);
   }
-  for (int row = 0; row < rows; ++row)
-    draw_row(drawing, row);
+  draw_row(drawing, 0);
   drawing.view.known = true;
+  for (int row = 1; row < height; ++row)
+    draw_row(drawing, row);
 }
 
 // `changed` widened to the rows whose join to the next the terminal holds otherwise than the model,
