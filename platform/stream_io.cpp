@@ -35,14 +35,11 @@ int write_all(int descriptor, std::string_view bytes) {
   return 0;
 }
 
-long read_some(int descriptor, char* into, std::size_t room, OnSignal on_signal) {
+long read_some(int descriptor, char* into, std::size_t room) {
   for (;;) {
     const ssize_t count = ::read(descriptor, into, room);
     if (count >= 0) return count;
-    if (errno == EINTR) {
-      if (on_signal == OnSignal::give_up) return read_interrupted;
-      continue;
-    }
+    if (errno == EINTR) continue;
     if (!not_ready(errno) || !wait_until_ready(descriptor, POLLIN)) return -1;
   }
 }

@@ -13,14 +13,9 @@ namespace platform {
 // written, else the errno of the write that failed.
 int write_all(int descriptor, std::string_view bytes);
 
-// What a read does when a signal interrupts it.
-enum class OnSignal { read_again, give_up };
-// What read_some() returns for a read a signal interrupted, with OnSignal::give_up.
-inline constexpr long read_interrupted = -2;
-
 // Reads what is there, at most `room` bytes, waiting until there is something: returns how many, 0
-// at the end of the data, or -1 when the read failed (errno tells why).
-long read_some(int descriptor, char* into, std::size_t room,
-               OnSignal on_signal = OnSignal::read_again);
+// at the end of the data, or -1 when the read failed (errno tells why). A read a signal interrupts
+// is made again.
+long read_some(int descriptor, char* into, std::size_t room);
 
 }  // namespace platform

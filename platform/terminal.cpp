@@ -293,7 +293,14 @@ void Terminal::start() {
       asks_again_after_stop_ = true;
       sigset_t all;
       sigfillset(&all);
-      handle(SIGCONT, note_continue, all);  // no restart: the read for the answer ends
+      handle(SIGCONT, note_continue, all);
+      // Let in only while waiting for the line, so that a continue that comes before the wait
+      // (a stop while the question was being written) is not missed: it ends the wait at once.
+      sigset_t continuing;
+      sigemptyset(&continuing);
+      sigaddset(&continuing, SIGCONT);
+      ::sigprocmask(SIG_BLOCK, &continuing, &waiting_mask_);
+      sigdelset(&waiting_mask_, SIGCONT);
     }
   }
   if (!screen && !keyboard) return;
@@ -535,19 +542,20 @@ long Terminal::read_stream(char* into, std::size_t room) {
 
 long Terminal::read_typed_lines(char* into, std::size_t room) {
   for (;;) {
-    const long count = read_some(STDIN_FILENO, into, room, OnSignal::give_up);
-    if (count != read_interrupted) {
-      // The terminal echoed the answer's line end: the question's line is finished.
-      if (count > 0 && std::memchr(into, '\n', static_cast<std::size_t>(count)) != nullptr)
-        unfinished_line_.clear();
-      return count;
+    if (signals.continued != 0) {
+      signals.continued = 0;
+      if (const int error = write_all(STDOUT_FILENO, unfinished_line_)) {
+        note_output_error(error);
+        return stream_interrupted;
+      }
     }
-    if (signals.continued == 0) continue;
-    signals.continued = 0;
-    if (const int error = write_all(STDOUT_FILENO, unfinished_line_)) {
-      note_output_error(error);
-      return stream_interrupted;
-    }
+    // A line (or the end) is there once the wait says so; a continue ends the wait first.
+    if (!wait_for_input(-1)) continue;
+    const long count = read_some(STDIN_FILENO, into, room);
+    // The terminal echoed the answer's line end: the question's line is finished.
+    if (count > 0 && std::memchr(into, '\n', static_cast<std::size_t>(count)) != nullptr)
+      unfinished_line_.clear();
+    return count;
   }
 }
 
