@@ -12,8 +12,12 @@ FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
 # Targets whose inputs are scripts, where the long ones matter most: tried up to 4 KB from the start.
 FUZZ_LONG_INPUTS = editor_screen_fuzz
+# The Windows build: cross-built with mingw-w64, tested under Wine (64-bit).
+WINDOWS_DIR ?= build-windows
+WINE ?= /usr/lib/wine/wine64
 
-.PHONY: all configure program run test bench package install uninstall sanitize fuzz format clean
+.PHONY: all configure program run test bench package install uninstall sanitize fuzz format clean \
+  windows windows-test windows-package
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -82,8 +86,14 @@ uninstall:
 	cmake -DMANIFEST=$(BUILD_DIR)/installed.sha256 -P cmake/uninstall.cmake
 	rm -f $(BUILD_DIR)/install_manifest.txt
 
+# $(WINDOWS_DIR)/tuplets.exe for 64-bit Windows. Needs g++-mingw-w64-x86-64.
+windows:
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_DIR) --target tuplets -j $(JOBS)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR)

@@ -13,7 +13,7 @@
 #include "calculator/dialogue.h"
 #include "console/console.h"
 #include "platform/stream_io.h"
-#include "platform/terminal.h"
+#include "platform/system_console.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   }
   if (ascii_arguments) take_character_locale();
 
-  platform::Terminal terminal;
+  platform::SystemConsole terminal;
   Console console;
   console.device = &terminal;
   Outcome outcome = run_dialogue(console);

@@ -44,6 +44,8 @@ inline constexpr KeyCode key_ctrl_home = extended_key(0x77);
 inline constexpr KeyCode key_ctrl_up = extended_key(0x8D);
 inline constexpr KeyCode key_ctrl_down = extended_key(0x91);
 inline constexpr KeyCode key_ctrl_tab = extended_key(0x94);
+// What closing the console window queues (the code of Alt+F4); the line editor ignores it.
+inline constexpr KeyCode key_close = extended_key(0x6B);
 // Any other key without a character; the PC keyboard has no key of this number.
 inline constexpr KeyCode key_unknown = extended_key(0xFE);
 
