@@ -19,7 +19,10 @@
 //   cursor COLUMN ROW   the cursor stands there in the window (from 0); waited for
 //   ctrl-c              Ctrl+C sent to the console's processes (the driver ignores it)
 //   exits CODE          the program ends with this status (decimal or 0x...); waited for
+//   ends                the program ends, whatever its status (noted in the report); waited for
 //   running MS          the program is still running after MS milliseconds
+//   hold                the keys of the lines that follow are kept, until
+//   send                writes them all at once, as keys typed ahead of the program
 //   sleep MS
 //   dump                a copy of the screen into the report
 #include <windows.h>
@@ -40,6 +43,8 @@ struct Driver {
   std::ofstream report;
   int line_number = 0;
   bool failed = false;
+  bool holding = false;
+  std::vector<INPUT_RECORD> held;
 };
 
 constexpr DWORD patience_ms = 20000;
@@ -266,8 +271,7 @@ void run_line(Driver& driver, const std::string& line) {
         [&] {
           const std::vector<std::string> rows = window_rows(driver);
           return row < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(row)] == text;
-        },
-        5000);
+        });
     if (!shown) {
       fail(driver, "row " + std::to_string(row) + " is not \"" + text + "\"");
       dump(driver);
@@ -283,8 +287,7 @@ void run_line(Driver& driver, const std::string& line) {
           return GetConsoleScreenBufferInfo(driver.output, &info) &&
                  info.dwCursorPosition.X == column &&
                  info.dwCursorPosition.Y - info.srWindow.Top == row;
-        },
-        5000);
+        });
     if (!there) {
       fail(driver, "the cursor is not at " + rest);
       dump(driver);
@@ -302,10 +305,25 @@ void run_line(Driver& driver, const std::string& line) {
                     static_cast<unsigned long>(exit_code(driver)));
       fail(driver, text);
     }
+  } else if (command == "ends") {
+    if (WaitForSingleObject(driver.program.hProcess, patience_ms) != WAIT_OBJECT_0) {
+      fail(driver, "the program is still running");
+      dump(driver);
+    } else {
+      char text[64];
+      std::snprintf(text, sizeof text, "ended with status 0x%lx\n",
+                    static_cast<unsigned long>(exit_code(driver)));
+      driver.report << text;
+    }
   } else if (command == "running") {
     if (WaitForSingleObject(driver.program.hProcess, static_cast<DWORD>(std::atoi(rest.c_str()))) !=
         WAIT_TIMEOUT)
       fail(driver, "the program has ended");
+  } else if (command == "hold") {
+    driver.holding = true;
+  } else if (command == "send") {
+    driver.holding = false;
+    events.swap(driver.held);
   } else if (command == "sleep") {
     Sleep(static_cast<DWORD>(std::atoi(rest.c_str())));
   } else if (command == "dump") {
@@ -313,7 +331,11 @@ void run_line(Driver& driver, const std::string& line) {
   } else {
     fail(driver, "unknown command " + command);
   }
-  if (!events.empty()) write_events(driver, events);
+  if (driver.holding) {
+    driver.held.insert(driver.held.end(), events.begin(), events.end());
+  } else if (!events.empty()) {
+    write_events(driver, events);
+  }
 }
 
 std::string quoted(const std::string& argument) {
@@ -340,8 +362,6 @@ int main(int argc, char** argv) {
     driver.report << "cannot read " << argv[1] << "\nfailed\n";
     return 1;
   }
-  // Ctrl+C goes to every process on the console: it is meant for the program only.
-  SetConsoleCtrlHandler(nullptr, TRUE);
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   driver.input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
@@ -367,6 +387,9 @@ int main(int argc, char** argv) {
     driver.report << "cannot start " << command_line << "\nfailed\n";
     return 1;
   }
+  // Ctrl+C goes to every process on the console: it is meant for the program only. Set after the
+  // start, since a child inherits it.
+  SetConsoleCtrlHandler(nullptr, TRUE);
   std::string line;
   while (!driver.failed && std::getline(script, line)) {
     ++driver.line_number;

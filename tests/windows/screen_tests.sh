@@ -12,14 +12,18 @@ program=$2
 driver=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-socket=tuplets-screens-$$
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# A tmux server of its own for each pane.
+panes=0
+socket=
+trap '[[ -n $socket ]] && tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 export WINEDEBUG=-all
 
 # Runs `command` in a fresh tmux pane of the given size.
 start_pane() {
   local columns=$1 rows=$2 command=$3
-  tmux -L "$socket" kill-server 2>/dev/null
+  [[ -n $socket ]] && tmux -L "$socket" kill-server 2>/dev/null
+  panes=$((panes + 1))
+  socket=tuplets-screens-$$-$panes
   tmux -L "$socket" -f /dev/null new-session -d -x "$columns" -y "$rows" \
     "WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all $command; echo \"pane-done \$?\" > '$work/pane-done'; sleep 60"
 }
@@ -51,7 +55,7 @@ for script in "$here"/screens/*.keys; do
     "'$wine' '$driver' '$(windows_path "$script")' '$(windows_path "$report")' '$program'"
   ran=$((ran + 1))
   if wait_for "$report" '^(passed|failed)$' 120 && grep -qx passed "$report"; then
-    echo "passed: $name"
+    echo "passed: $name $(grep '^ended' "$report" | tr '\n' ' ')"
   else
     echo "FAILED: $name"
     cat "$report" 2>/dev/null || echo "(no report)"
