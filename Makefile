@@ -92,6 +92,21 @@ windows:
 	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_DIR) --target tuplets -j $(JOBS)
 
+# $(WINDOWS_DIR)/tuplets-<version>-win64.zip: tuplets.exe, README.txt and LICENSE.txt (CRLF).
+windows-package: windows
+	cmake --build $(WINDOWS_DIR) --target windows_package
+
+# The Windows build's tests under Wine: the unit tests, cross-built; the known runs on pipes, byte
+# for byte against the POSIX build; the screen tests in Wine's console, in tmux. Needs
+# g++-mingw-w64-x86-64, googletest, wine64 and tmux, and the POSIX test libraries.
+windows-test:
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTUPLETS_WINDOWS_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_DIR) --target windows_tests -j $(JOBS)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) --target compare_runs -j $(JOBS)
+	bash tests/windows/run_tests.sh $(WINE) $(WINDOWS_DIR) $(BUILD_DIR)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

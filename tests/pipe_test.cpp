@@ -8,35 +8,12 @@
 #include <vector>
 
 #include "calculator/placement.h"
+#include "tests/support/known_runs.h"
 #include "tests/support/process.h"
 
 namespace {
 
 const std::string title = "QUV's tuplet calculator for trackers\r\n";
-const std::string another = "Another? (y/n) \r\n";
-
-// A calculation that takes these values, as the output shows it: the empty line, the position
-// line, and the question asked `asks` times. With the input a pipe nothing is echoed and no prompt
-// is written for the numbers.
-struct Accepted {
-  int rows;
-  int notes;
-  int ticks;
-  int asks = 1;
-};
-
-std::string shown(const std::vector<Accepted>& calculations) {
-  std::string text = title;
-  for (const Accepted& c : calculations) {
-    text += "\r\n" +
-            position_line(static_cast<float>(c.rows), static_cast<float>(c.notes),
-                          static_cast<float>(c.ticks)) +
-            "\r\n";
-    for (int i = 0; i < c.asks; ++i)
-      text += another;
-  }
-  return text;
-}
 
 TEST(Piped, ExampleRunGivesExactBytes) {
   const RunResult result = run_tuplets("13\n4\n6\nn\n");
@@ -45,96 +22,30 @@ TEST(Piped, ExampleRunGivesExactBytes) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
-// How piped input can end, and what the program does then. Standard output always ends with a whole
-// line: a question the input ended at has its line ended, as after an answer. The status tells
-// whether the last calculation was done.
-struct Ending {
-  const char* name;
-  std::string input;
-  std::string output;  // standard output, exactly
-  int exit_status;
-};
-
-const std::string question = "Another? (y/n) ";
-const std::string unfinished = "tuplets: input ended before the calculation was done\n";
-
-std::string calculation(float rows, float notes, float ticks) {
-  return "\r\n" + position_line(rows, notes, ticks) + "\r\n" + question;
-}
-
 TEST(Piped, EndingsAndTheirStatus) {
-  const std::string done = calculation(13, 4, 6);
-  const std::vector<Ending> endings = {
-      // The input ends while a number is asked for: status 1.
-      {"no input at all", "", title + "\r\n", 1},
-      {"after the rows", "13\n", title + "\r\n", 1},
-      {"after the rows and notes", "13 4\n", title + "\r\n", 1},
-      {"after values out of range", "2 3 6\n", title + "\r\n", 1},
-      {"after y, in the next calculation", "13 4 6\ny\n", title + done + "\r\n\r\n", 1},
-      {"after y and two numbers", "13 4 6\ny\n4 3\n", title + done + "\r\n\r\n", 1},
-      // The input ends at the yes/no question, or after n: status 0.
-      {"at the yes/no question", "13 4 6\n", title + done + "\r\n", 0},
-      {"at the yes/no question, no line end", "13 4 6", title + done + "\r\n", 0},
-      {"after an unaccepted answer", "13 4 6\nmaybe\n", title + done + "\r\n" + question + "\r\n",
-       0},
-      {"answered n", "13 4 6\nn\n", title + done + "\r\n", 0},
-      {"answered n, no line end", "13 4 6\nn", title + done + "\r\n", 0},
-      {"answered n on the numbers' line", "13 4 6 n\n", title + done + "\r\n", 0},
-      {"two calculations, then n", "13 4 6\ny\n4 3 6\nn\n",
-       title + done + "\r\n" + calculation(4, 3, 6) + "\r\n", 0},
-      {"two calculations, then the end", "13 4 6\ny\n4 3 6\n",
-       title + done + "\r\n" + calculation(4, 3, 6) + "\r\n", 0},
-  };
-  for (const Ending& ending : endings) {
-    SCOPED_TRACE(ending.name);
-    const RunResult result = run_tuplets(ending.input);
-    EXPECT_EQ(result.output, ending.output);
-    EXPECT_EQ(result.exit_status, ending.exit_status);
-    EXPECT_EQ(result.errors, ending.exit_status == 0 ? "" : unfinished);
+  for (const KnownRun& run : piped_ending_runs()) {
+    SCOPED_TRACE(run.name);
+    const RunResult result = run_tuplets(run.input);
+    EXPECT_EQ(result.output, run.output);
+    EXPECT_EQ(result.exit_status, run.status);
+    EXPECT_EQ(result.errors, run.errors);
   }
 }
 
-// Each input ends with an accepted "n", so every run ends with status 0 and nothing on standard
-// error; the expected output is built from the values that must be taken.
-struct DialogueCase {
-  const char* name;
-  std::string input;
-  std::vector<Accepted> taken;
-};
-
-void PrintTo(const DialogueCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-class Dialogue : public testing::TestWithParam<DialogueCase> {};
+class Dialogue : public testing::TestWithParam<KnownRun> {};
 
 TEST_P(Dialogue, AsksAgainUntilTheValuesAreInRange) {
-  const DialogueCase& c = GetParam();
-  const RunResult result = run_tuplets(c.input);
-  EXPECT_EQ(result.output, shown(c.taken));
-  EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(result.exit_status, 0);
+  const KnownRun& run = GetParam();
+  const RunResult result = run_tuplets(run.input);
+  EXPECT_EQ(result.output, run.output);
+  EXPECT_EQ(result.errors, run.errors);
+  EXPECT_EQ(result.exit_status, run.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OnPipes, Dialogue,
-    testing::Values(
-        DialogueCase{"RowsFrom3To256", "2 257 0 -3 1000 3 2 1\nn\n", {{3, 2, 1}}},
-        DialogueCase{"RowsUpTo256", "256 255 1\nn\n", {{256, 255, 1}}},
-        DialogueCase{"NotesAtMostRowsLessOne", "13 13 14 12 6\nn\n", {{13, 12, 6}}},
-        DialogueCase{"NotesAtLeast2", "4 1 0 -2 2 5\nn\n", {{4, 2, 5}}},
-        DialogueCase{
-            "TicksFrom1To256", "3 2 0 257 -1 1\ny\n3 2 256\nn\n", {{3, 2, 1}, {3, 2, 256}}},
-        DialogueCase{"RoundingBeforeTheRangeTest", "2.5 3.5 2.5 256.5\nn\n", {{4, 2, 256}}},
-        DialogueCase{"RoundingTiesToEven", "4.5 1.5 0.5 1.5\nn\n", {{4, 2, 2}}},
-        DialogueCase{"YesAndNoInEitherCase",
-                     "5 2 1\ny\n5 3 1\nY\n5 4 1\nN\n",
-                     {{5, 2, 1}, {5, 3, 1}, {5, 4, 1}}},
-        DialogueCase{"OtherAnswersAskAgain", "6 5 4\nyes\n y\n\ny \nno\nq\nn\n", {{6, 5, 4, 7}}},
-        DialogueCase{"AnswerLineEndsOfEveryKind",
-                     "7 3 2\r\nx\ry\r\n7 3 2\nn\r\n",
-                     {{7, 3, 2, 2}, {7, 3, 2}}}),
-    [](const testing::TestParamInfo<DialogueCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(OnPipes, Dialogue, testing::ValuesIn(piped_dialogue_runs()),
+                         [](const testing::TestParamInfo<KnownRun>& info) {
+                           return info.param.name;
+                         });
 
 // An answer line is read past, not kept: however long it is, the program needs no more memory
 // than for a short one.

@@ -173,7 +173,10 @@ RunResult run_tuplets(std::string_view input, const std::vector<std::string>& en
 
 RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& options) {
   // Made before the fork: the child only execs.
-  std::vector<char*> argv = {const_cast<char*>(TUPLETS_BINARY)};
+  std::vector<char*> argv;
+  for (const std::string& part : options.program)
+    argv.push_back(const_cast<char*>(part.c_str()));
+  if (argv.empty()) argv.push_back(const_cast<char*>(TUPLETS_BINARY));
   for (const std::string& argument : options.arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -205,7 +208,7 @@ RunResult run_tuplets(const std::vector<InputPiece>& input, const RunOptions& op
     for (const std::string& entry : options.environment)
       ::putenv(const_cast<char*>(entry.c_str()));
     ::signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
-    ::execv(TUPLETS_BINARY, argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   close_if_open(in.read_end);

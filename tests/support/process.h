@@ -48,6 +48,9 @@ struct RunOptions {
   bool non_blocking = false;
   bool sigpipe_ignored = false;        // the program starts with SIGPIPE ignored
   std::vector<std::string> arguments;  // after the program's name on its command line
+  // The program to run, with what goes before `arguments` (Wine and the Windows build, say); the
+  // POSIX build when empty.
+  std::vector<std::string> program;
 };
 
 // A piece of standard input: `bytes` written `times` over (a long input without holding it all in

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# make windows-test: the Windows build's tests under Wine, in a Wine prefix of the build's own.
+#
+#   run_tests.sh WINE WINDOWS_BUILD_DIR POSIX_BUILD_DIR
+#
+# 1. the unit tests, cross-built; 2. the known runs on pipes and the number vectors, by both builds,
+# compared byte for byte; 3. the screen tests in Wine's console inside tmux.
+set -uo pipefail
+wine=$1
+windows=$(cd "$2" && pwd)
+posix=$(cd "$3" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+export WINEPREFIX=$windows/wine-prefix
+export WINEDEBUG=-all
+started=$SECONDS
+
+# One Wine server for the whole run: without it every start of a program pays for a new one.
+wineserver=$(dirname "$wine")/wineserver
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null' EXIT
+# A new prefix is set up at the first start, with a few lines of its own on standard error.
+"$wine" "$windows/tuplets.exe" --version > /dev/null 2>&1
+echo "Wine ready after $((SECONDS - started)) s"
+
+failed=()
+echo "== unit tests"
+for test in "$windows"/tests/*_test.exe; do
+  name=$(basename "$test" .exe)
+  if output=$("$wine" "$test" --gtest_brief=1 2>&1); then
+    echo "passed: $name ($(grep -o '[0-9]* tests\? from' <<< "$output" | head -1 | cut -d' ' -f1) tests)"
+  else
+    echo "$output"
+    echo "FAILED: $name"
+    failed+=("$name")
+  fi
+done
+
+echo "== the same bytes as the POSIX build"
+if TUPLETS_WINE=$wine TUPLETS_EXE=$windows/tuplets.exe "$posix/tests/compare_runs" --gtest_brief=1; then
+  :
+else
+  failed+=(compare_runs)
+fi
+
+echo "== screens in Wine's console"
+bash "$here/screen_tests.sh" "$wine" "$windows/tuplets.exe" "$windows/tests/console_driver.exe" ||
+  failed+=(screen_tests)
+
+echo "make windows-test took $((SECONDS - started)) s"
+if ((${#failed[@]} > 0)); then
+  echo "failed: ${failed[*]}"
+  exit 1
+fi
+echo "all Windows tests passed"
