@@ -24,20 +24,8 @@ struct ControlRecord {
 };
 ControlRecord control;
 
-// Closing the window, logging off and shutting down queue the close key; the system ends the
-// process once the handler returns. Everything else, Ctrl+C and Ctrl+Break among it, is left to the
-// system, which ends the process at once.
-BOOL WINAPI on_console_control(DWORD type) {
-  switch (type) {
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      control.close_requested = true;
-      if (control.wake != nullptr) SetEvent(control.wake);
-      return TRUE;
-    default:
-      return FALSE;
-  }
+BOOL WINAPI control_handler(DWORD type) {
+  return on_console_control(type);
 }
 
 COORD coord(Coord cell) {
@@ -72,8 +60,22 @@ constexpr int events_per_read = 128;
 
 }  // namespace
 
+// The system ends the process once the handler has answered the close.
+int on_console_control(unsigned long control_type) {
+  switch (control_type) {
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      control.close_requested = true;
+      if (control.wake != nullptr) SetEvent(control.wake);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
 WindowsConsole::~WindowsConsole() {
-  if (handler_installed_) SetConsoleCtrlHandler(on_console_control, FALSE);
+  if (handler_installed_) SetConsoleCtrlHandler(control_handler, FALSE);
 }
 
 void WindowsConsole::start() {
@@ -97,7 +99,7 @@ void WindowsConsole::install_control_handler() {
   if (handler_installed_) return;
   handler_installed_ = true;
   if (control.wake == nullptr) control.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  SetConsoleCtrlHandler(on_console_control, TRUE);
+  SetConsoleCtrlHandler(control_handler, TRUE);
 }
 
 std::optional<ScreenInfo> WindowsConsole::screen_info() {

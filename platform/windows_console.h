@@ -20,6 +20,11 @@
 
 namespace platform {
 
+// The console control handler the console installs: closing the window, logging off and shutting
+// down queue the close key for the next read_keys() and answer handled; every other event, Ctrl+C
+// and Ctrl+Break among them, is left to the system, which ends the process.
+int on_console_control(unsigned long control_type);
+
 class WindowsConsole final : public Device {
  public:
   WindowsConsole() = default;

@@ -304,6 +304,7 @@ void run_line(Driver& driver, const std::string& line) {
       std::snprintf(text, sizeof text, "the program ended with status 0x%lx",
                     static_cast<unsigned long>(exit_code(driver)));
       fail(driver, text);
+      dump(driver);
     }
   } else if (command == "ends") {
     if (WaitForSingleObject(driver.program.hProcess, patience_ms) != WAIT_OBJECT_0) {

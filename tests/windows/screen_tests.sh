@@ -49,10 +49,14 @@ for script in "$here"/screens/*.keys; do
   name=$(basename "$script" .keys)
   size=$(sed -n 's/^# size \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$script")
   read -r columns rows <<< "${size:-80 25}"
+  # The program is tuplets.exe unless the script names another, beside the driver.
+  runs=$(sed -n 's/^# runs \(.*\)$/\1/p' "$script")
+  started=$program
+  [[ -n $runs ]] && started="$(dirname "$driver")/$runs"
   report=$work/$name.report
   rm -f "$work/pane-done"
   start_pane "$columns" "$rows" \
-    "'$wine' '$driver' '$(windows_path "$script")' '$(windows_path "$report")' '$program'"
+    "'$wine' '$driver' '$(windows_path "$script")' '$(windows_path "$report")' $started"
   ran=$((ran + 1))
   if wait_for "$report" '^(passed|failed)$' 120 && grep -qx passed "$report"; then
     echo "passed: $name $(grep '^ended' "$report" | tr '\n' ' ')"
