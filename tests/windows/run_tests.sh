@@ -14,12 +14,17 @@ export WINEPREFIX=$windows/wine-prefix
 export WINEDEBUG=-all
 started=$SECONDS
 
-# One Wine server for the whole run: without it every start of a program pays for a new one.
-wineserver=$(dirname "$wine")/wineserver
-"$wineserver" -p
-trap '"$wineserver" -k 2>/dev/null' EXIT
 # A new prefix is set up at the first start, with a few lines of its own on standard error.
 "$wine" "$windows/tuplets.exe" --version > /dev/null 2>&1
+# One Wine server for the whole run: without it every start of a program pays for a new one. It
+# needs the prefix, and takes over only once the server of the first start has gone.
+wineserver=$(dirname "$wine")/wineserver
+"$wineserver" -w
+"$wineserver" -p
+# Wine's own services start again with the new server and keep whatever standard streams they
+# get: not the pipes of the tests below, which would then never end.
+"$wine" "$windows/tuplets.exe" --version > /dev/null 2>&1
+trap '"$wineserver" -k 2>/dev/null' EXIT
 echo "Wine ready after $((SECONDS - started)) s"
 
 failed=()
