@@ -84,10 +84,8 @@ struct Console {
   // there next goes on with that row's line.
   std::optional<platform::Coord> wrapped_to;
 
-  // Everything written to the screen, to be written again when it takes another size; and whether
-  // that is being done now (the bell stays quiet then).
+  // Everything written to the screen, to be written again when it takes another size.
   Journal journal;
-  bool replaying = false;
 
   // Keyboard reading.
   KeyQueue keys;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "console/failure.h"
-#include "console/journal.h"
 
 namespace {
 
@@ -300,13 +299,6 @@ bool in_stream_mode(const Console& console) {
   return console.stream_mode;
 }
 
-void clear_screen(Console& console) {
-  start_console(console);
-  lay_out_again_if_resized(console);
-  note_clear(console);
-  blank_text_area(console);
-}
-
 void blank_text_area(Console& console) {
   fix_text_area(console);
   console.pending_line_end = false;
@@ -345,13 +337,6 @@ void write_raw(Console& console, std::string_view bytes, Force force) {
     show_area(write);
   }
   read_window(console);
-}
-
-void write_text(Console& console, std::string_view text, LineEnd line_end) {
-  start_console(console);
-  lay_out_again_if_resized(console);
-  note_text(console, text, line_end);
-  put_text(console, text, line_end);
 }
 
 void put_text(Console& console, std::string_view text, LineEnd line_end) {
@@ -407,5 +392,5 @@ void continue_past_bottom_right(Console& console) {
 
 void beep(Console& console) {
   start_console(console);
-  if (!console.replaying) device(console).beep();
+  device(console).beep();
 }

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/line_entry.h"
 #include "console/screen.h"
 #include "platform/key_codes.h"
 #include "platform/memory_console.h"

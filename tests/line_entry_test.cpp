@@ -8,7 +8,6 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "console/line_entry.h"
 #include "console/screen.h"
 #include "platform/key_codes.h"
 #include "platform/memory_console.h"
