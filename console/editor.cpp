@@ -1,5 +1,8 @@
 #include "console/editor.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "platform/key_codes.h"
 
 namespace {
@@ -17,6 +20,17 @@ TextCell cell_after(TextCell from, int n, int columns) {
 // Moves the cursor n text positions along the line from state.cursor, row after row; the cell just
 // past the bottom-right cell scrolls the text area up by one row.
 void move_cursor_by(Console& console, EditState& state, int n);
+
+// What the editor keeps between keys: the insertion point inside the text, text of printable bytes
+// only, and, on a screen, the cursor on a cell of the text area as the screen reports it.
+[[maybe_unused]] bool edit_state_holds(const EditState& state, bool on_screen) {
+  const bool printable = std::all_of(state.text.begin(), state.text.end(),
+                                     [](char byte) { return static_cast<unsigned char>(byte) >= 32; });
+  if (!printable || state.pos < 0 || state.pos > static_cast<int>(state.text.size())) return false;
+  return !on_screen || (state.columns >= 1 && state.rows >= 1 && state.cursor.column >= 1 &&
+         state.cursor.column <= state.columns && state.cursor.row >= 1 &&
+         state.cursor.row <= state.rows);
+}
 
 void hide(Console& console) {
   set_cursor(console, keep_row, keep_column, Visibility::hide);
@@ -170,6 +184,7 @@ KeyResult edit_key(Console& console, EditState& state, EditKey key) {
   state.columns = size.columns;
   state.rows = size.rows;
   if (key.row_length == 0) key.row_length = state.columns;
+  assert(edit_state_holds(state, !in_stream_mode(console)));
   const KeyEffect effect = act_on_key(console, state, key);
   set_cursor(console, keep_row, keep_column, Visibility::show);
   return {.acted = effect != KeyEffect::ignored, .key = key, .bell = effect == KeyEffect::bell};

@@ -1,6 +1,7 @@
 #include "console/journal.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "console/editor.h"
 #include "console/screen.h"
@@ -56,6 +57,7 @@ void drop_unseen(Journal& journal) {
 }
 
 void add(Console& console, JournalEntry entry) {
+  assert(entry.line_feeds >= 0 && console.journal.line_feeds >= 0);
   console.journal.line_feeds += entry.line_feeds;
   console.journal.entries.push_back(std::move(entry));
   drop_unseen(console.journal);

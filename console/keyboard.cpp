@@ -1,5 +1,6 @@
 #include "console/keyboard.h"
 
+#include <cassert>
 #include <cerrno>
 
 #include "console/failure.h"
@@ -9,6 +10,8 @@ namespace {
 constexpr int queue_capacity = KeyQueue::slots - 1;
 
 int queued(const KeyQueue& queue) {
+  assert(queue.oldest >= 0 && queue.oldest < KeyQueue::slots && queue.next_free >= 0 &&
+         queue.next_free < KeyQueue::slots);
   return (queue.next_free - queue.oldest + KeyQueue::slots) % KeyQueue::slots;
 }
 

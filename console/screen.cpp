@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstddef>
 #include <string>
@@ -84,6 +85,16 @@ AreaRows area_rows(Console& console, int buffer_rows) {
   const int top = std::clamp(console.area_top, 0, last_row);
   const int bottom = std::clamp(console.area_top + height - 1, top, last_row);
   return {top, bottom};
+}
+
+// What every screen operation keeps of the console's record: a text area inside the buffer's rows,
+// a window as wide as the buffer, and at most one kind of line still owed.
+[[maybe_unused]] bool screen_state_holds(const Console& console) {
+  if (console.area_top < 0 || console.area_height < 0) return false;
+  if (console.pending_line_end && console.wrapped_to) return false;
+  if (console.stream_mode) return console.window == platform::Rect{};
+  return console.window.left == 0 && console.window.right >= 0 &&
+         console.window.top <= console.window.bottom;
 }
 
 // The screen as an operation finds it. When the query fails: a buffer of 80 x 25 in attribute 7,
@@ -337,6 +348,7 @@ void write_raw(Console& console, std::string_view bytes, Force force) {
     show_area(write);
   }
   read_window(console);
+  assert(screen_state_holds(console));
 }
 
 void put_text(Console& console, std::string_view text, LineEnd line_end) {
@@ -374,6 +386,7 @@ CursorMove set_cursor(Console& console, int row, int column, Visibility visibili
   if (visibility != Visibility::keep)
     device(console).set_cursor_visible(visibility == Visibility::show);
   device(console).set_cursor_position({column - 1, console.area_top + row - 1});
+  assert(screen_state_holds(console));
   return move;
 }
 
