@@ -89,7 +89,6 @@ struct Console {
 
   // Keyboard reading.
   KeyQueue keys;
-  bool keyboard_gone = false;  // the keyboard closed: no key will ever come
 
   // Number entry and the yes/no question when standard input is not a keyboard.
   StreamSource stream;

@@ -41,13 +41,10 @@ EditedLine edit_line(Console& console) {
       if (std::optional<EditState> laid_out = lay_out_again_if_resized(console))
         state = std::move(*laid_out);
       if (stream_failed(console)) return {};  // the echo could not be shown
-      if (key_waiting(console)) {
-        code = take_key(console);
-      } else if (console.keyboard_gone) {
-        return {};
-      } else {
-        console.device->wait_for_keys(-1);
-      }
+      const TakenKey taken = take_key(console);
+      if (taken.keyboard_gone) return {};
+      code = taken.key;
+      if (!code) console.device->wait_for_keys(-1);
     }
     // Keys that change nothing are left out of the journal: a screen laid out again would not
     // miss them.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cstddef>
 #include <string>
 
@@ -51,10 +50,11 @@ void read_window(Console& console) {
 void write_stream(Console& console, std::string_view bytes) {
   if (console.failure.stream == FailedStream::output) return;
   while (!bytes.empty()) {
-    const long written = device(console).write_stream(bytes.data(), bytes.size());
-    if (written < 0) note_failure(console, FailedStream::output, errno);
-    if (written <= 0) return;  // a failed write drops the rest
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    const platform::Transfer written = device(console).write_stream(bytes.data(), bytes.size());
+    if (written.stop == platform::Stop::failed)
+      note_failure(console, FailedStream::output, written.error);
+    if (written.count == 0) return;  // a failed write drops the rest
+    bytes.remove_prefix(written.count);
   }
 }
 
@@ -216,7 +216,7 @@ void store_run(ScreenWrite& write) {
     scroll_if_below_area(write);
     const auto room = static_cast<std::size_t>(write.width() - write.p.column);
     const std::string_view piece = rest.substr(0, room);
-    if (!write.device.write_cells(write.p, piece, write.attribute)) break;
+    if (write.device.write_cells(write.p, piece, write.attribute) != 0) break;
     if (write.wrapped && write.p.column == 0) write.device.set_row_continues(write.p.row - 1, true);
     advance(write, static_cast<int>(piece.size()));
     rest.remove_prefix(piece.size());

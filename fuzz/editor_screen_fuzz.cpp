@@ -179,9 +179,9 @@ class MirroredDevice final : public platform::Device {
   std::optional<platform::ScreenInfo> screen_info() override {
     return platform::screen_info(screen_.model);
   }
-  bool write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
+  int write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
     platform::mirror_write_cells(screen_, at, bytes, attribute);
-    return true;
+    return 0;
   }
   void set_row_continues(int row, bool continues) override {
     platform::mirror_set_row_continues(screen_, row, continues);
@@ -194,44 +194,47 @@ class MirroredDevice final : public platform::Device {
                     platform::Attribute fill_attribute) override {
     platform::mirror_scroll_cells(screen_, source, destination, fill_byte, fill_attribute);
   }
-  bool set_cursor_position(Coord cell) override {
-    return platform::set_cursor_position(screen_.model, cell);
+  int set_cursor_position(Coord cell) override {
+    return platform::set_cursor_position(screen_.model, cell) ? 0 : EINVAL;
   }
   std::optional<bool> cursor_visible() override { return screen_.model.cursor_visible; }
   void set_cursor_visible(bool visible) override { screen_.model.cursor_visible = visible; }
-  bool set_window(platform::Rect window) override { return window == screen_.model.window; }
+  int set_window(platform::Rect window) override {
+    return window == screen_.model.window ? 0 : EINVAL;
+  }
   void beep() override {}
   bool screen_resized() override { return screen_.model.size != size_; }
   void renew_buffer() override {
     platform::renew_model(screen_);
     compare_all_ = true;
   }
-  long write_stream(const char*, std::size_t count) override { return static_cast<long>(count); }
+  platform::Transfer write_stream(const char*, std::size_t count) override {
+    return {.count = count};
+  }
   int output_error() override { return 0; }
   platform::Input input() override { return platform::Input::keyboard; }
 
   // One key at a time, each after the screen has been checked; a resize in the script stops the
   // keys until the console has laid the screen out again.
-  int read_keys(KeyCode* into, int room) override {
-    if (screen_resized() || room < 1) return 0;
+  platform::Transfer read_keys(KeyCode* into, int room) override {
+    if (screen_resized() || room < 1) return {};
     if (keys_.at_end()) compare_all_ = true;
     show_and_compare();
     const Step* step = keys_.next();
-    if (step == nullptr) {
-      errno = 0;  // the keyboard ended
-      return -1;
-    }
+    if (step == nullptr) return {.stop = platform::Stop::ended};
     if (step->resize) {
       size_ = step->size;
       platform::lose_view(screen_, size_);
       emulator_.resize(size_);
-      return 0;
+      return {};
     }
     into[0] = step->key;
-    return 1;
+    return {.count = 1};
   }
   void wait_for_keys(int) override {}
-  long read_stream(char*, std::size_t) override { return 0; }
+  platform::Transfer read_stream(char*, std::size_t) override {
+    return {.stop = platform::Stop::ended};
+  }
 
  private:
   // The rows that changed in the model or in the emulator since the last look, or every row after a

@@ -79,24 +79,24 @@ class MemoryConsole final : public Device {
   // --- Device.
   void start() override;
   std::optional<ScreenInfo> screen_info() override;
-  bool write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
+  int write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
   void set_row_continues(int row, bool continues) override;
   void fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) override;
   void scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                     Attribute fill_attribute) override;
-  bool set_cursor_position(Coord cell) override;
+  int set_cursor_position(Coord cell) override;
   std::optional<bool> cursor_visible() override;
   void set_cursor_visible(bool visible) override;
-  bool set_window(Rect window) override;
+  int set_window(Rect window) override;
   void beep() override;
   bool screen_resized() override;
   void renew_buffer() override;
-  long write_stream(const char* bytes, std::size_t count) override;
+  Transfer write_stream(const char* bytes, std::size_t count) override;
   int output_error() override;
   Input input() override;
-  int read_keys(KeyCode* into, int room) override;
+  Transfer read_keys(KeyCode* into, int room) override;
   void wait_for_keys(int timeout_ms) override;
-  long read_stream(char* into, std::size_t room) override;
+  Transfer read_stream(char* into, std::size_t room) override;
 
  private:
   MemoryConsole() = default;

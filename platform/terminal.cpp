@@ -265,8 +265,8 @@ bool set_keyboard(const termios& settings) {
 
 }  // namespace
 
+// Whatever start() did, or did not do, is undone.
 Terminal::~Terminal() {
-  if (!started_) return;
   present();
   restore_terminal();
   signals.settings_changed = 0;
@@ -276,8 +276,6 @@ Terminal::~Terminal() {
 }
 
 void Terminal::start() {
-  if (started_) return;
-  started_ = true;
   // A terminal that cannot move the cursor is left to itself: plain text out, lines in. Standard
   // input that cannot be read is read as a stream, whose read says what is wrong with it.
   const bool cursor_moves = terminal_moves_cursor();
@@ -379,10 +377,10 @@ std::optional<ScreenInfo> Terminal::screen_info() {
   return platform::screen_info(screen_->model);
 }
 
-bool Terminal::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
-  if (!screen_) return false;
+int Terminal::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
+  if (!screen_) return ENOTTY;
   mirror_write_cells(*screen_, at, bytes, attribute);
-  return true;
+  return 0;
 }
 
 void Terminal::set_row_continues(int row, bool continues) {
@@ -398,8 +396,9 @@ void Terminal::scroll_cells(Rect source, Coord destination, unsigned char fill_b
   if (screen_) mirror_scroll_cells(*screen_, source, destination, fill_byte, fill_attribute);
 }
 
-bool Terminal::set_cursor_position(Coord cell) {
-  return screen_ && platform::set_cursor_position(screen_->model, cell);
+int Terminal::set_cursor_position(Coord cell) {
+  if (!screen_) return ENOTTY;
+  return platform::set_cursor_position(screen_->model, cell) ? 0 : EINVAL;
 }
 
 std::optional<bool> Terminal::cursor_visible() {
@@ -412,8 +411,9 @@ void Terminal::set_cursor_visible(bool visible) {
 }
 
 // The window is the whole terminal: it cannot move.
-bool Terminal::set_window(Rect window) {
-  return screen_ && window == screen_->model.window;
+int Terminal::set_window(Rect window) {
+  if (!screen_) return ENOTTY;
+  return window == screen_->model.window ? 0 : EINVAL;
 }
 
 void Terminal::beep() {
@@ -435,7 +435,7 @@ void Terminal::renew_buffer() {
   if (screen_) renew_model(*screen_);
 }
 
-long Terminal::write_stream(const char* bytes, std::size_t count) {
+Transfer Terminal::write_stream(const char* bytes, std::size_t count) {
   if (asks_again_after_stop_) {
     const std::string_view written{bytes, count};
     const std::size_t line_end = written.rfind('\n');
@@ -447,10 +447,9 @@ long Terminal::write_stream(const char* bytes, std::size_t count) {
   }
   if (const int error = write_all(STDOUT_FILENO, {bytes, count})) {
     note_output_error(error);
-    errno = error;
-    return -1;
+    return {.stop = Stop::failed, .error = error};
   }
-  return static_cast<long>(count);
+  return {.count = count};
 }
 
 int Terminal::output_error() {
@@ -466,41 +465,38 @@ std::optional<int> Terminal::quiet_time_left() const {
   return quiet_time_remaining(decoder_, std::chrono::steady_clock::now() - last_key_byte_);
 }
 
-int Terminal::read_keys(KeyCode* into, int room) {
-  if (input_ != Input::keyboard || keyboard_gone_) {
-    errno = keyboard_error_;
-    return -1;
-  }
-  if (room <= 0) return 0;
+Transfer Terminal::read_keys(KeyCode* into, int room) {
+  if (input_ != Input::keyboard) return {.stop = Stop::ended};
+  if (keyboard_gone_) return *keyboard_gone_;
+  if (room <= 0) return {};
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, 0) <= 0 || input.revents == 0) {
     // Nothing more came: an Esc that has waited out its quiet time is the Esc key.
     if (quiet_time_left() == 0) {
       if (const std::optional<KeyCode> code = decode_quiet(decoder_)) {
         into[0] = *code;
-        return 1;
+        return {.count = 1};
       }
     }
-    return 0;
+    return {};
   }
   // One code per byte at most: bytes beyond `room` stay in the terminal for the next call.
   unsigned char bytes[512];
   const ssize_t count =
       ::read(STDIN_FILENO, bytes, std::min(static_cast<std::size_t>(room), sizeof bytes));
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return {};
   if (count <= 0) {
     // Ended, or failed: hung up (EIO) with SIGHUP ignored, or not open for reading (EBADF).
-    keyboard_gone_ = true;
-    keyboard_error_ = count < 0 ? errno : 0;
-    errno = keyboard_error_;
-    return -1;
+    keyboard_gone_ = count < 0 ? Transfer{.stop = Stop::failed, .error = errno}
+                               : Transfer{.stop = Stop::ended};
+    return *keyboard_gone_;
   }
   last_key_byte_ = std::chrono::steady_clock::now();
-  int taken = 0;
+  std::size_t taken = 0;
   for (ssize_t i = 0; i < count; ++i) {
     if (const std::optional<KeyCode> code = decode_byte(decoder_, bytes[i])) into[taken++] = *code;
   }
-  return taken;
+  return {.count = taken};
 }
 
 bool Terminal::wait_for_input(int timeout_ms) {
@@ -527,35 +523,34 @@ void Terminal::wait_for_keys(int timeout_ms) {
   wait_for_input(wait_ms);
 }
 
-long Terminal::read_stream(char* into, std::size_t room) {
+Transfer Terminal::read_stream(char* into, std::size_t room) {
   // With a screen, the wait for input is also a wait for resizes and stops, which the screen has
   // to follow while the input keeps it waiting.
   while (screen_) {
     present_if_current();
     // A screen that cannot be written leaves nothing to wait for.
-    if (screen_resized() || output_error_ != 0) return stream_interrupted;
+    if (screen_resized() || output_error_ != 0) return {.stop = Stop::screen_first};
     if (wait_for_input(-1)) break;
   }
   if (asks_again_after_stop_) return read_typed_lines(into, room);
   return read_some(STDIN_FILENO, into, room);
 }
 
-long Terminal::read_typed_lines(char* into, std::size_t room) {
+Transfer Terminal::read_typed_lines(char* into, std::size_t room) {
   for (;;) {
     if (signals.continued != 0) {
       signals.continued = 0;
       if (const int error = write_all(STDOUT_FILENO, unfinished_line_)) {
         note_output_error(error);
-        return stream_interrupted;
+        return {.stop = Stop::screen_first};
       }
     }
     // A line (or the end) is there once the wait says so; a continue ends the wait first.
     if (!wait_for_input(-1)) continue;
-    const long count = read_some(STDIN_FILENO, into, room);
+    const Transfer read = read_some(STDIN_FILENO, into, room);
     // The terminal echoed the answer's line end: the question's line is finished.
-    if (count > 0 && std::memchr(into, '\n', static_cast<std::size_t>(count)) != nullptr)
-      unfinished_line_.clear();
-    return count;
+    if (std::memchr(into, '\n', read.count) != nullptr) unfinished_line_.clear();
+    return read;
   }
 }
 
