@@ -24,12 +24,13 @@ void move_cursor_by(Console& console, EditState& state, int n);
 // What the editor keeps between keys: the insertion point inside the text, text of printable bytes
 // only, and, on a screen, the cursor on a cell of the text area as the screen reports it.
 [[maybe_unused]] bool edit_state_holds(const EditState& state, bool on_screen) {
-  const bool printable = std::all_of(state.text.begin(), state.text.end(),
-                                     [](char byte) { return static_cast<unsigned char>(byte) >= 32; });
+  const bool printable = std::all_of(state.text.begin(), state.text.end(), [](char byte) {
+    return static_cast<unsigned char>(byte) >= 32;
+  });
   if (!printable || state.pos < 0 || state.pos > static_cast<int>(state.text.size())) return false;
   return !on_screen || (state.columns >= 1 && state.rows >= 1 && state.cursor.column >= 1 &&
-         state.cursor.column <= state.columns && state.cursor.row >= 1 &&
-         state.cursor.row <= state.rows);
+                        state.cursor.column <= state.columns && state.cursor.row >= 1 &&
+                        state.cursor.row <= state.rows);
 }
 
 void hide(Console& console) {

@@ -1,6 +1,5 @@
 #include "console/stream_source.h"
 
-
 #include "console/failure.h"
 #include "console/journal.h"
 #include "console/number_syntax.h"
@@ -9,7 +8,8 @@ int take_byte(Console& console) {
   StreamSource& source = console.stream;
   if (source.next == source.end) {
     if (source.ended) return -1;
-    platform::Transfer read = console.device->read_stream(source.buffer.data(), source.buffer.size());
+    platform::Transfer read =
+        console.device->read_stream(source.buffer.data(), source.buffer.size());
     while (read.stop == platform::Stop::screen_first && !stream_failed(console)) {
       lay_out_again_if_resized(console);
       read = console.device->read_stream(source.buffer.data(), source.buffer.size());

@@ -24,6 +24,7 @@
 
 #include "console/console.h"
 #include "console/screen.h"
+#include "platform/buffer_device.h"
 #include "platform/key_codes.h"
 #include "platform/memory_console.h"
 #include "platform/screen_mirror.h"
@@ -163,7 +164,7 @@ class Keys {
 
 // The screen as the terminal keeps it: its model mirrored onto an emulator, which is checked
 // against the model whenever the console asks for a key.
-class MirroredDevice final : public platform::Device {
+class MirroredDevice final : public platform::BufferDevice<platform::MirroredScreen> {
  public:
   MirroredDevice(Coord size, const std::vector<Step>& steps, Emulator& emulator)
       : screen_(platform::make_mirrored_screen(size, ascii_glyphs())),
@@ -176,29 +177,6 @@ class MirroredDevice final : public platform::Device {
   const ScreenBuffer& model() const { return screen_.model; }
 
   void start() override {}
-  std::optional<platform::ScreenInfo> screen_info() override {
-    return platform::screen_info(screen_.model);
-  }
-  int write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
-    platform::mirror_write_cells(screen_, at, bytes, attribute);
-    return 0;
-  }
-  void set_row_continues(int row, bool continues) override {
-    platform::mirror_set_row_continues(screen_, row, continues);
-  }
-  void fill_cells(Coord start, int count, unsigned char byte,
-                  platform::Attribute attribute) override {
-    platform::mirror_fill_cells(screen_, start, count, byte, attribute);
-  }
-  void scroll_cells(platform::Rect source, Coord destination, unsigned char fill_byte,
-                    platform::Attribute fill_attribute) override {
-    platform::mirror_scroll_cells(screen_, source, destination, fill_byte, fill_attribute);
-  }
-  int set_cursor_position(Coord cell) override {
-    return platform::set_cursor_position(screen_.model, cell) ? 0 : EINVAL;
-  }
-  std::optional<bool> cursor_visible() override { return screen_.model.cursor_visible; }
-  void set_cursor_visible(bool visible) override { screen_.model.cursor_visible = visible; }
   int set_window(platform::Rect window) override {
     return window == screen_.model.window ? 0 : EINVAL;
   }
@@ -237,6 +215,8 @@ class MirroredDevice final : public platform::Device {
   }
 
  private:
+  platform::MirroredScreen* kept_screen() override { return &screen_; }
+
   // The rows that changed in the model or in the emulator since the last look, or every row after a
   // new layout and at the end of the keys, must show the same.
   void show_and_compare() {

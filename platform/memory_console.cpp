@@ -42,9 +42,13 @@ void MemoryConsole::set_stream_input(std::string_view bytes) {
 
 void MemoryConsole::start() {}
 
+ScreenBuffer* MemoryConsole::kept_screen() {
+  return is_screen_ ? &buffer_ : nullptr;
+}
+
 std::optional<ScreenInfo> MemoryConsole::screen_info() {
-  if (!is_screen_ || screen_info_fails_) return std::nullopt;
-  return platform::screen_info(buffer_);
+  if (screen_info_fails_) return std::nullopt;
+  return BufferDevice::screen_info();
 }
 
 std::string MemoryConsole::row_text(int row) const {
@@ -55,37 +59,8 @@ std::string MemoryConsole::row_text(int row) const {
 }
 
 int MemoryConsole::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
-  if (!is_screen_) return ENOTTY;
-  if (cell_writes_fail_) return EIO;
-  platform::write_cells(buffer_, at, bytes, attribute);
-  return 0;
-}
-
-void MemoryConsole::set_row_continues(int row, bool continues) {
-  if (is_screen_) platform::set_row_continues(buffer_, row, continues);
-}
-
-void MemoryConsole::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {
-  if (is_screen_) platform::fill_cells(buffer_, start, count, byte, attribute);
-}
-
-void MemoryConsole::scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
-                                 Attribute fill_attribute) {
-  if (is_screen_) platform::scroll_cells(buffer_, source, destination, fill_byte, fill_attribute);
-}
-
-int MemoryConsole::set_cursor_position(Coord cell) {
-  if (!is_screen_) return ENOTTY;
-  return platform::set_cursor_position(buffer_, cell) ? 0 : EINVAL;
-}
-
-std::optional<bool> MemoryConsole::cursor_visible() {
-  if (!is_screen_) return std::nullopt;
-  return buffer_.cursor_visible;
-}
-
-void MemoryConsole::set_cursor_visible(bool visible) {
-  if (is_screen_) buffer_.cursor_visible = visible;
+  if (is_screen_ && cell_writes_fail_) return EIO;
+  return BufferDevice::write_cells(at, bytes, attribute);
 }
 
 int MemoryConsole::set_window(Rect window) {

@@ -520,25 +520,24 @@ void renew_model(MirroredScreen& screen) {
   mark_changed(screen, {0, screen.model.size.row - 1});
 }
 
-void mirror_write_cells(MirroredScreen& screen, Coord at, std::string_view bytes,
-                        Attribute attribute) {
+void write_cells(MirroredScreen& screen, Coord at, std::string_view bytes, Attribute attribute) {
   write_cells(screen.model, at, bytes, attribute);
   mark_changed(screen, {at.row, at.row});
 }
 
-void mirror_set_row_continues(MirroredScreen& screen, int row, bool continues) {
+void set_row_continues(MirroredScreen& screen, int row, bool continues) {
   set_row_continues(screen.model, row, continues);
   mark_changed(screen, {row, row + 1});
 }
 
-void mirror_fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
-                       Attribute attribute) {
+void fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
+                Attribute attribute) {
   fill_cells(screen.model, start, count, byte, attribute);
   mark_changed(screen, rows_of(start, count, screen.model.size.column));
 }
 
-void mirror_scroll_cells(MirroredScreen& screen, Rect source, Coord destination,
-                         unsigned char fill_byte, Attribute fill_attribute) {
+void scroll_cells(MirroredScreen& screen, Rect source, Coord destination, unsigned char fill_byte,
+                  Attribute fill_attribute) {
   TerminalView& view = screen.view;
   const bool follows = view.known && screen.model.size == view.size;
   if (follows) {

@@ -91,15 +91,14 @@ void lose_view(MirroredScreen& screen, Coord size);
 // A blank buffer of the terminal's size in place of the old one.
 void renew_model(MirroredScreen& screen);
 
-// The buffer operations, noting what the terminal has to be brought to. Rows about to scroll away
-// are drawn first, so that they reach the terminal's scroll-back.
-void mirror_set_row_continues(MirroredScreen& screen, int row, bool continues);
-void mirror_write_cells(MirroredScreen& screen, Coord at, std::string_view bytes,
-                        Attribute attribute);
-void mirror_fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
-                       Attribute attribute);
-void mirror_scroll_cells(MirroredScreen& screen, Rect source, Coord destination,
-                         unsigned char fill_byte, Attribute fill_attribute);
+// The buffer operations on the model, noting what the terminal has to be brought to. Rows about to
+// scroll away are drawn first, so that they reach the terminal's scroll-back.
+void set_row_continues(MirroredScreen& screen, int row, bool continues);
+void write_cells(MirroredScreen& screen, Coord at, std::string_view bytes, Attribute attribute);
+void fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
+                Attribute attribute);
+void scroll_cells(MirroredScreen& screen, Rect source, Coord destination, unsigned char fill_byte,
+                  Attribute fill_attribute);
 // Appends to `unsent` what brings the terminal to show the model now, cursor included.
 void bring_up_to_date(MirroredScreen& screen);
 

@@ -35,13 +35,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/buffer_device.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/screen_mirror.h"
 
 namespace platform {
 
-class Terminal final : public Device {
+class Terminal final : public BufferDevice<MirroredScreen> {
  public:
   Terminal() = default;
   Terminal(const Terminal&) = delete;
@@ -50,15 +51,6 @@ class Terminal final : public Device {
   ~Terminal() override;
 
   void start() override;
-  std::optional<ScreenInfo> screen_info() override;
-  int write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
-  void set_row_continues(int row, bool continues) override;
-  void fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) override;
-  void scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
-                    Attribute fill_attribute) override;
-  int set_cursor_position(Coord cell) override;
-  std::optional<bool> cursor_visible() override;
-  void set_cursor_visible(bool visible) override;
   int set_window(Rect window) override;
   void beep() override;
   bool screen_resized() override;
@@ -75,6 +67,7 @@ class Terminal final : public Device {
   void present();
 
  private:
+  MirroredScreen* kept_screen() override;
   // Acts on what the signal handlers noted: after a resize or a stop the terminal may show
   // anything and may have another size; after a stop it has the shell's settings again.
   void take_signals();
@@ -110,7 +103,7 @@ class Terminal final : public Device {
   std::string unfinished_line_;
   // Once the keyboard has gone: how it went (it ended, or a read of it failed).
   std::optional<Transfer> keyboard_gone_;
-  termios key_by_key_{};        // the settings it is kept in
+  termios key_by_key_{};  // the settings it is kept in
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_key_byte_{};
 };
