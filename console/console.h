@@ -1,6 +1,22 @@
 // The console as the calculator sees it: one state record for the whole run and its four
 // operations. Screen output, line entry, number entry and keyboard reading each add their own
 // helpers in their own headers; they all work on this record.
+//
+// The files, bottom up; each calls only the ones above it in this list:
+//   failure.*        the first failure of a standard stream (Console::failure)
+//   screen.*         screen output: text into the text area, wrapping and scrolling, the cursor;
+//                    keeps the window, the text area, the pending line end and where a wrap left
+//                    the write position (Console::wrapped_to)
+//   editor.*         the line editor: one key at a time on the screen (EditState)
+//   journal.*        what the screen was given, and the screen written again at another size
+//                    (Console::journal); the one place that asks whether the size changed
+//   keyboard.*       the key queue (Console::keys)
+//   stream_source.*  standard input as bytes (Console::stream)
+//   console.cpp      clear_screen, write_text; line_entry.cpp read_line, which owns an answer:
+//                    it hands keys to the editor and has the journal lay the screen out again;
+//                    number_entry.cpp read_number
+// Text cells here are 1-based (TextCell: column and row of the text area); the platform's are
+// 0-based (Coord).
 #pragma once
 
 #include <array>

@@ -217,7 +217,7 @@ void store_run(ScreenWrite& write) {
     const auto room = static_cast<std::size_t>(write.width() - write.p.column);
     const std::string_view piece = rest.substr(0, room);
     if (write.device.write_cells(write.p, piece, write.attribute) != 0) break;
-    if (write.wrapped && write.p.column == 0) write.device.set_row_continues(write.p.row - 1, true);
+    if (write.wrapped && write.p.column == 0) write.device.set_row_wraps(write.p.row - 1, true);
     advance(write, static_cast<int>(piece.size()));
     rest.remove_prefix(piece.size());
   }
@@ -253,7 +253,7 @@ void process_byte(ScreenWrite& write, char byte) {
       store_run(write);
       // A line end ends the line: the row no longer goes on at the next, though longer text may
       // have wrapped off it before (an answer shortened by a row).
-      if (write.p.row <= write.area.bottom) write.device.set_row_continues(write.p.row, false);
+      if (write.p.row <= write.area.bottom) write.device.set_row_wraps(write.p.row, false);
       write.p = {0, write.p.row + 1};
       break;
     case carriage_return:

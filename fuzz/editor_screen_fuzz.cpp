@@ -325,8 +325,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expected_row += static_cast<char>(platform::cell_at(expected, {column, row}).byte);
     }
     // A row joined to the next copies as one line with it.
-    const auto& seen_joins = seen.rows[static_cast<std::size_t>(row)].continues;
-    const auto& expected_joins = expected.rows[static_cast<std::size_t>(row)].continues;
+    const auto& seen_joins = seen.rows[static_cast<std::size_t>(row)].wraps;
+    const auto& expected_joins = expected.rows[static_cast<std::size_t>(row)].wraps;
     seen_row += seen_joins ? '+' : '|';
     expected_row += expected_joins ? '+' : '|';
     if (seen_row != expected_row) {

@@ -35,8 +35,8 @@ class BufferDevice : public Device {
     platform::write_cells(*screen, at, bytes, attribute);
     return 0;
   }
-  void set_row_continues(int row, bool continues) override {
-    if (Screen* screen = kept_screen()) platform::set_row_continues(*screen, row, continues);
+  void set_row_wraps(int row, bool wraps) override {
+    if (Screen* screen = kept_screen()) platform::set_row_wraps(*screen, row, wraps);
   }
   void fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) override {
     if (Screen* screen = kept_screen())

@@ -7,6 +7,20 @@
 //
 // A screen may change size at any moment (a terminal is resized). The buffer keeps its size until
 // the console asks for a new one with renew_buffer(), so that no operation ever sees two sizes.
+//
+// The layers, bottom up, and the record each keeps:
+//   screen_buffer.*   ScreenBuffer: rows of cells, the cursor, the window. Each ScreenRow keeps the
+//                     wrap (`wraps`: its text goes on at the start of the next row).
+//   screen_mirror.*   MirroredScreen: a ScreenBuffer (the model) and a TerminalView, what the
+//                     terminal shows: its cells, each row's wrap as the terminal holds it, its
+//                     cursor with the terminal's pending line end (a character went into a row's
+//                     last column and the next one goes to the next row).
+//   buffer_device.h   the screen operations below, for the devices that keep a buffer.
+//   terminal.*        Terminal: a MirroredScreen, the keyboard's settings and key decoder; what its
+//                     signal handlers share with it is in terminal_signals.*.
+//   memory_console.*  MemoryConsole: a ScreenBuffer and scripted streams, for the tests.
+// The same names hold in every layer: the size (Coord size, columns and rows), the cursor (a Coord,
+// 0-based), the wrap (`wraps`), the pending line end.
 #pragma once
 
 #include <cstddef>
@@ -99,7 +113,7 @@ class Device {
   // Whether the text of `row` goes on at the start of the next row: it wrapped off the row's last
   // cell, so the two rows are one line; a line end written on the row ends that. Filling a row
   // whole, or scrolling it away, ends it too.
-  virtual void set_row_continues(int row, bool continues) = 0;
+  virtual void set_row_wraps(int row, bool wraps) = 0;
 
   // Sets `count` cells, from `start` on and row after row, to `byte` in `attribute`; stops at the
   // end of the buffer.

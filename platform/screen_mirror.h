@@ -42,7 +42,7 @@ struct TerminalCursor {
   // next character goes to the start of the next row, and the terminal then takes the two rows for
   // one line. Terminals differ in what a relative move does from here, so the cursor leaves it
   // only by that next character, a carriage return or an absolute move.
-  bool wrap_pending = false;
+  bool pending_line_end = false;
 };
 
 // Whether the terminal takes a row and the next for one line (it wrapped the row's text onto the
@@ -93,7 +93,7 @@ void renew_model(MirroredScreen& screen);
 
 // The buffer operations on the model, noting what the terminal has to be brought to. Rows about to
 // scroll away are drawn first, so that they reach the terminal's scroll-back.
-void set_row_continues(MirroredScreen& screen, int row, bool continues);
+void set_row_wraps(MirroredScreen& screen, int row, bool wraps);
 void write_cells(MirroredScreen& screen, Coord at, std::string_view bytes, Attribute attribute);
 void fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
                 Attribute attribute);

@@ -225,8 +225,8 @@ class SteppingDevice final : public Device {
     after_step_();
     return error;
   }
-  void set_row_continues(int row, bool continues) override {
-    device_.set_row_continues(row, continues);
+  void set_row_wraps(int row, bool wraps) override {
+    device_.set_row_wraps(row, wraps);
   }
   void fill_cells(Coord start, int count, unsigned char byte,
                   platform::Attribute attribute) override {
@@ -494,7 +494,7 @@ TEST(TerminalStream, OutputThatIsNotATerminalGetsThePlainBytes) {
 
 // A known view of 10 x 3 cells showing `rows` (blank cells as spaces), the cursor at `cursor`.
 platform::TerminalView view_of(const std::vector<std::string>& rows, Coord cursor,
-                               bool wrap_pending = false) {
+                               bool pending_line_end = false) {
   platform::TerminalView view;
   view.size = {10, 3};
   view.known = true;
@@ -503,7 +503,7 @@ platform::TerminalView view_of(const std::vector<std::string>& rows, Coord curso
   for (std::size_t row = 0; row < rows.size(); ++row)
     for (std::size_t column = 0; column < rows[row].size(); ++column)
       if (rows[row][column] != ' ') view.cells[row * 10 + column] = rows[row][column];
-  view.cursor = {true, cursor, wrap_pending};
+  view.cursor = {true, cursor, pending_line_end};
   return view;
 }
 
