@@ -88,14 +88,16 @@ std::vector<std::string_view> keys_of(std::string_view typed) {
   return keys;
 }
 
-void type_slowly(PtySession& session, std::string_view typed) {
+bool type_slowly(PtySession& session, std::string_view typed) {
   for (const std::string_view key : keys_of(typed)) {
     const ScreenShot before = session.screen_shot();
     session.send(key);
-    session.wait_until([&] {
+    const bool echoed = session.wait_until([&] {
       const ScreenShot now = session.screen_shot();
       return now.rows != before.rows || now.cursor.column != before.cursor.column ||
              now.cursor.row != before.cursor.row || session.ended();
     });
+    if (!echoed) return false;
   }
+  return true;
 }

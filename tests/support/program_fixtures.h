@@ -39,5 +39,6 @@ std::unique_ptr<PtySession> program_at_first_question(platform::Coord size);
 
 // The keys in `typed`: every character is a key, and so is every escape sequence.
 std::vector<std::string_view> keys_of(std::string_view typed);
-// Types the keys one write at a time, each after the echo of the one before has begun to come in.
-void type_slowly(PtySession& session, std::string_view typed);
+// Types the keys one write at a time, each after the echo of the one before has begun to come in;
+// false when an echo never came.
+[[nodiscard]] bool type_slowly(PtySession& session, std::string_view typed);
