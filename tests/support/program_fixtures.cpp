@@ -6,6 +6,7 @@
 
 #include "calculator/dialogue.h"
 #include "console/console.h"
+#include "tests/support/terminal_settings.h"
 
 using platform::Coord;
 
@@ -65,9 +66,17 @@ std::unique_ptr<PtySession> run_program_on(Coord size, const std::string& input,
   return session;
 }
 
+bool wait_for_first_question(PtySession& session) {
+  constexpr std::string_view first_question = "Rows? ";
+  if (session.columns() > static_cast<int>(first_question.size()))
+    return session.wait_for_text(first_question);
+  return session.wait_until(
+      [&] { return key_by_key(settings_of(session)) && !session.received().empty(); });
+}
+
 std::unique_ptr<PtySession> program_at_first_question(Coord size) {
   auto session = PtySession::run_program(utf8_terminal(size));
-  EXPECT_TRUE(session->wait_for_text("Rows? "));
+  EXPECT_TRUE(wait_for_first_question(*session));
   return session;
 }
 

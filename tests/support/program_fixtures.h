@@ -34,6 +34,11 @@ PtyOptions utf8_terminal(platform::Coord size);
 // The real program on a terminal of `size`, its input on a pipe that holds `input` and ends.
 std::unique_ptr<PtySession> run_program_on(platform::Coord size, const std::string& input,
                                            const std::string& earlier_output = {});
+// Waits until the real program is at its first question, where typing may begin: keys typed before
+// it has taken the terminal would meet the terminal's own line editing. The question shows then;
+// a screen too narrow for "Rows? " on one row shows only the end of it, and there it is enough that
+// the program has taken the terminal and written to it.
+[[nodiscard]] bool wait_for_first_question(PtySession& session);
 // The real program on a terminal of `size` in a UTF-8 locale, waiting at its first question.
 std::unique_ptr<PtySession> program_at_first_question(platform::Coord size);
 
