@@ -3,6 +3,7 @@
 // own writes scroll it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ struct EditCase {
   Coord size = {30, 4};
   bool after_title = false;  // a line of text and a line end come before the question
 };
+
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class EditKeys : public testing::TestWithParam<EditCase> {};
 
