@@ -19,3 +19,9 @@ void write_text(Console& console, std::string_view text, LineEnd line_end) {
   note_text(console, text, line_end);
   put_text(console, text, line_end);
 }
+
+int finish_output(Console& console) {
+  if (!console.started) return 0;
+  console.device->present();
+  return console.device->output_error();
+}

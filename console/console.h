@@ -123,3 +123,7 @@ void write_text(Console& console, std::string_view text, LineEnd line_end);
 std::optional<std::string> read_line(Console& console, std::string_view prompt,
                                      QuestionSuffix suffix, LineEnd line_end);
 std::optional<float> read_number(Console& console, std::string_view prompt);
+
+// At the end of the program: the screen's last bytes sent out now. Answers 0, or the error that
+// kept standard output from taking them or earlier output.
+int finish_output(Console& console);

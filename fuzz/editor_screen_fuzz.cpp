@@ -189,6 +189,7 @@ class MirroredDevice final : public platform::BufferDevice<platform::MirroredScr
   platform::Transfer write_stream(const char*, std::size_t count) override {
     return {.count = count};
   }
+  void present() override {}
   int output_error() override { return 0; }
   platform::Input input() override { return platform::Input::keyboard; }
 

@@ -86,6 +86,7 @@ class MemoryConsole final : public BufferDevice<ScreenBuffer> {
   bool screen_resized() override;
   void renew_buffer() override;
   Transfer write_stream(const char* bytes, std::size_t count) override;
+  void present() override {}
   int output_error() override;
   Input input() override;
   Transfer read_keys(KeyCode* into, int room) override;

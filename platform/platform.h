@@ -150,6 +150,10 @@ class Device {
   // Writes what it can of the bytes: how many were written, or the failure.
   virtual Transfer write_stream(const char* bytes, std::size_t count) = 0;
 
+  // Sends the screen to standard output now, as it would go out at the next wait; for the end of
+  // the program, whose last screen nothing waits after.
+  virtual void present() = 0;
+
   // 0 while everything written to standard output has gone out; otherwise the error (an errno
   // value) of the first write that failed, after which the screen is not written again. A screen's
   // bytes go out while the program waits (wait_for_keys(), read_stream()), so that is when a

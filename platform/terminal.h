@@ -64,7 +64,7 @@ class Terminal final : public BufferDevice<MirroredScreen> {
 
   // Brings the terminal to show the model now, in one write, whatever its size; nothing once a
   // write to standard output has failed.
-  void present();
+  void present() override;
 
  private:
   MirroredScreen* kept_screen() override;

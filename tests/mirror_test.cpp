@@ -258,6 +258,7 @@ class SteppingDevice final : public Device {
   platform::Transfer write_stream(const char* bytes, std::size_t count) override {
     return device_.write_stream(bytes, count);
   }
+  void present() override { device_.present(); }
   int output_error() override { return device_.output_error(); }
   platform::Input input() override { return device_.input(); }
   platform::Transfer read_keys(platform::KeyCode* into, int room) override {
