@@ -107,7 +107,10 @@ void SessionBytes(benchmark::State& state) {
   for (auto _ : state) {
     const auto session = program_at_prompt(state, {columns, 25});
     if (!session) return;
-    type_slowly(*session, session_keys);
+    if (!type_slowly(*session, session_keys)) {
+      state.SkipWithError("an echo did not come");
+      return;
+    }
     if (!session->wait_for_exit()) {
       state.SkipWithError("the program did not end");
       return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "calculator/questions.h"
 #include "calculator/version.h"
 #include "console/number_syntax.h"
 
@@ -119,21 +120,23 @@ bool is_negative_number(std::string_view argument) {
 
 // --- The numbers.
 
-// One of the three numbers of a calculation, as the questions ask for it.
-struct Question {
-  std::string_view name;
-  float lowest;
-  float highest;
-  std::string_view condition;  // when the range depends on an earlier answer
-};
+// A question's name as messages use it, inside a sentence: "Ticks per row" as "ticks per row".
+// The names are ASCII, whatever the locale.
+std::string named(std::string_view question_name) {
+  std::string name(question_name);
+  if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z')
+    name[0] = static_cast<char>(name[0] - 'A' + 'a');
+  return name;
+}
 
 std::string whole_text(float value) {
   return std::to_string(static_cast<long>(value));
 }
 
-std::string range_text(const Question& question) {
+// `condition` says what the range depends on, when it depends on an earlier answer.
+std::string range_text(const Question& question, std::string_view condition) {
   return whole_text(question.lowest) + " to " + whole_text(question.highest) +
-         std::string(question.condition);
+         std::string(condition);
 }
 
 // The value of one argument, rounded as the questions round it and tested against the range; the
@@ -143,18 +146,19 @@ struct Answer {
   std::string mistake;  // empty when the value is taken
 };
 
-Answer take_number(std::string_view argument, const Question& question) {
+Answer take_number(std::string_view argument, const Question& question,
+                   std::string_view condition = {}) {
   const std::optional<float> typed = whole_number(argument);
   if (!typed) {
     // A number that only its length keeps out says so: its digits alone look right.
     const std::string why = trimmed(argument).size() > item_limit
                                 ? ", longer than " + std::to_string(item_limit) + " characters"
                                 : "";
-    return {0, std::string(question.name) + " must be a number from " + range_text(question) +
+    return {0, named(question.name) + " must be a number from " + range_text(question, condition) +
                    " (got '" + shown(argument) + "'" + why + ")"};
   }
   const auto value = static_cast<float>(round_to_int16(*typed));
-  if (value >= question.lowest && value <= question.highest) return {value, {}};
+  if (in_range(value, question)) return {value, {}};
 
   std::string got = shown(trimmed(argument));
   // Say what a number within the 16-bit range came to, when the text does not show it; beyond
@@ -163,20 +167,21 @@ Answer take_number(std::string_view argument, const Question& question) {
     const bool whole = static_cast<float>(static_cast<int>(*typed)) == *typed;
     got += (whole ? ", which is " : ", which rounds to ") + whole_text(value);
   }
-  return {0,
-          std::string(question.name) + " must be " + range_text(question) + " (got " + got + ")"};
+  return {0, named(question.name) + " must be " + range_text(question, condition) + " (got " + got +
+                 ")"};
 }
 
 // Checks one calculation's three arguments; the message of the first that cannot be taken.
 Answer take_tuplet(const std::string_view* arguments, Tuplet& tuplet) {
-  const Answer rows = take_number(arguments[0], {"rows", 3, 256, {}});
+  const Answer rows = take_number(arguments[0], rows_question);
   if (!rows.mistake.empty()) return rows;
   tuplet.rows = rows.value;
-  const std::string condition = " when rows is " + whole_text(rows.value);
-  const Answer notes = take_number(arguments[1], {"notes", 2, rows.value - 1, condition});
+  const std::string condition =
+      " when " + named(rows_question.name) + " is " + whole_text(rows.value);
+  const Answer notes = take_number(arguments[1], notes_question(rows.value), condition);
   if (!notes.mistake.empty()) return notes;
   tuplet.notes = notes.value;
-  const Answer ticks = take_number(arguments[2], {"ticks per row", 1, 256, {}});
+  const Answer ticks = take_number(arguments[2], ticks_question);
   if (!ticks.mistake.empty()) return ticks;
   tuplet.ticks = ticks.value;
   return {};
@@ -207,10 +212,10 @@ CommandLine read_command_line(int argc, const char* const* argv) {
       if (!given.empty()) given += ' ';
       given += shown(numbers[i]);
     }
-    return mistake(
-        std::string(left_over == 1 ? "missing notes and ticks per row" : "missing ticks per row") +
-            " after '" + given + "'",
-        true);
+    const std::string missing = left_over == 1
+                                    ? named(notes_name) + " and " + named(ticks_question.name)
+                                    : named(ticks_question.name);
+    return mistake("missing " + missing + " after '" + given + "'", true);
   }
 
   CommandLine result = request(CommandLineRequest::answers);

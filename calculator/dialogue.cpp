@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "calculator/placement.h"
+#include "calculator/questions.h"
 
 namespace {
 
@@ -25,15 +26,14 @@ Outcome unless_failed(const Console& console, Kind kind) {
   return {kind};
 }
 
-// Asks until the typed value, rounded to a whole number, lies in [lowest, highest]; a rejected
+// Asks until the typed value, rounded to a whole number, lies in the question's range; a rejected
 // value brings the same question again with nothing else written. None when no answer came.
-std::optional<float> ask_whole_number(Console& console, std::string_view prompt, float lowest,
-                                      float highest) {
+std::optional<float> ask_whole_number(Console& console, const Question& question) {
   for (;;) {
-    const std::optional<float> typed = read_number(console, prompt);
+    const std::optional<float> typed = read_number(console, question.name);
     if (!typed) return std::nullopt;
     const auto value = static_cast<float>(round_to_int16(*typed));
-    if (value >= lowest && value <= highest) return value;
+    if (in_range(value, question)) return value;
   }
 }
 
@@ -67,11 +67,11 @@ void show_title(Console& console) {
 
 Outcome run_calculation(Console& console) {
   write_text(console, "", LineEnd::yes);
-  const std::optional<float> rows = ask_whole_number(console, "Rows", 3, 256);
+  const std::optional<float> rows = ask_whole_number(console, rows_question);
   if (!rows) return unless_failed(console, Kind::input_ended);
-  const std::optional<float> notes = ask_whole_number(console, "Notes", 2, *rows - 1);
+  const std::optional<float> notes = ask_whole_number(console, notes_question(*rows));
   if (!notes) return unless_failed(console, Kind::input_ended);
-  const std::optional<float> ticks = ask_whole_number(console, "Ticks per row", 1, 256);
+  const std::optional<float> ticks = ask_whole_number(console, ticks_question);
   if (!ticks) return unless_failed(console, Kind::input_ended);
   write_text(console, position_line(*rows, *notes, *ticks), LineEnd::no);
   write_text(console, "", LineEnd::yes);

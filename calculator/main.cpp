@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
   Outcome outcome = run_dialogue(console);
   // The screen's last bytes go out before the status is decided: a terminal that cannot take them
   // has failed output too. The terminal is put back as the program returns.
-  terminal.present();
-  if (outcome.kind == Outcome::Kind::done && terminal.output_error() != 0)
-    outcome = {Outcome::Kind::output_failed, terminal.output_error()};
+  const int output_error = finish_output(console);
+  if (outcome.kind == Outcome::Kind::done && output_error != 0)
+    outcome = {Outcome::Kind::output_failed, output_error};
   return exit_status(outcome);
 }

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "calculator/questions.h"
+
 namespace {
 
 // One half of a token, kept in four bytes so that it is copied in one move.
@@ -31,6 +33,9 @@ constexpr std::array<TokenPiece, 256> row_pieces = make_pieces(decimal_text, ':'
 
 // "tick " for every tick a token can hold: a tick equal to T is carried, so ticks stay below 256.
 constexpr std::array<TokenPiece, 256> tick_pieces = make_pieces(hex_text, ' ');
+static_assert(rows_question.highest <= row_pieces.size() &&
+                  ticks_question.highest <= tick_pieces.size(),
+              "every row and tick of a line in range has its piece");
 
 char* put_piece(char* out, const TokenPiece& piece) {
   std::memcpy(out, piece.bytes.data(), piece.bytes.size());
@@ -58,9 +63,8 @@ std::uint64_t rounded_fixed_point(std::uint64_t product) {
   return (product + half - 1 + odd) >> fraction_bits;
 }
 
-bool is_whole_in(float value, float lowest, float highest) {
-  return value >= lowest && value <= highest &&
-         static_cast<float>(static_cast<int>(value)) == value;
+bool answers(float value, const Question& question) {
+  return in_range(value, question) && static_cast<float>(static_cast<int>(value)) == value;
 }
 
 }  // namespace
@@ -68,7 +72,8 @@ bool is_whole_in(float value, float lowest, float highest) {
 std::string_view write_position_line(float rows, float notes, float ticks,
                                      PositionLineBuffer& buffer) {
   // Only there does a line fit the buffer and the fixed-point form below hold.
-  if (!is_whole_in(rows, 3, 256) || !is_whole_in(notes, 2, rows - 1) || !is_whole_in(ticks, 1, 256))
+  if (!answers(rows, rows_question) || !answers(notes, notes_question(rows)) ||
+      !answers(ticks, ticks_question))
     return {};
   const auto whole_ticks = static_cast<std::uint32_t>(ticks);
 

@@ -81,9 +81,9 @@ struct PositionLineBuffer {
 };
 
 // The position line written into the caller's buffer, without allocating; the view points into
-// the buffer and lasts until it is written again. The inputs are whole numbers with
-// 3 <= rows <= 256, 2 <= notes <= rows - 1 and 1 <= ticks <= 256; for anything else the line is
-// empty.
+// the buffer and lasts until it is written again. The inputs are whole numbers in the ranges of
+// their questions (calculator/questions.h: 3 to 256 rows, 2 to rows - 1 notes, 1 to 256 ticks);
+// for anything else the line is empty.
 std::string_view write_position_line(float rows, float notes, float ticks,
                                      PositionLineBuffer& buffer);
 

@@ -1,6 +1,22 @@
 // The console as the calculator sees it: one state record for the whole run and its four
 // operations. Screen output, line entry, number entry and keyboard reading each add their own
 // helpers in their own headers; they all work on this record.
+//
+// The files, bottom up; each calls only the ones above it in this list:
+//   failure.*        the first failure of a standard stream (Console::failure)
+//   screen.*         screen output: text into the text area, wrapping and scrolling, the cursor;
+//                    keeps the window, the text area, the pending line end and where a wrap left
+//                    the write position (Console::wrapped_to)
+//   editor.*         the line editor: one key at a time on the screen (EditState)
+//   journal.*        what the screen was given, and the screen written again at another size
+//                    (Console::journal); the one place that asks whether the size changed
+//   keyboard.*       the key queue (Console::keys)
+//   stream_source.*  standard input as bytes (Console::stream)
+//   console.cpp      clear_screen, write_text; line_entry.cpp read_line, which owns an answer:
+//                    it hands keys to the editor and has the journal lay the screen out again;
+//                    number_entry.cpp read_number
+// Text cells here are 1-based (TextCell: column and row of the text area); the platform's are
+// 0-based (Coord).
 #pragma once
 
 #include <array>
@@ -84,14 +100,11 @@ struct Console {
   // there next goes on with that row's line.
   std::optional<platform::Coord> wrapped_to;
 
-  // Everything written to the screen, to be written again when it takes another size; and whether
-  // that is being done now (the bell stays quiet then).
+  // Everything written to the screen, to be written again when it takes another size.
   Journal journal;
-  bool replaying = false;
 
   // Keyboard reading.
   KeyQueue keys;
-  bool keyboard_gone = false;  // the keyboard closed: no key will ever come
 
   // Number entry and the yes/no question when standard input is not a keyboard.
   StreamSource stream;
@@ -110,3 +123,7 @@ void write_text(Console& console, std::string_view text, LineEnd line_end);
 std::optional<std::string> read_line(Console& console, std::string_view prompt,
                                      QuestionSuffix suffix, LineEnd line_end);
 std::optional<float> read_number(Console& console, std::string_view prompt);
+
+// At the end of the program: the screen's last bytes sent out now. Answers 0, or the error that
+// kept standard output from taking them or earlier output.
+int finish_output(Console& console);

@@ -1,7 +1,9 @@
 #include "console/journal.h"
 
 #include <algorithm>
+#include <cassert>
 
+#include "console/editor.h"
 #include "console/screen.h"
 
 namespace {
@@ -55,9 +57,17 @@ void drop_unseen(Journal& journal) {
 }
 
 void add(Console& console, JournalEntry entry) {
+  assert(entry.line_feeds >= 0 && console.journal.line_feeds >= 0);
   console.journal.line_feeds += entry.line_feeds;
   console.journal.entries.push_back(std::move(entry));
   drop_unseen(console.journal);
+}
+
+// The text as it is written again: a bell takes no cell and sounds once, when it is first written.
+std::string without_bells(std::string_view text) {
+  std::string kept(text);
+  std::erase(kept, '\a');
+  return kept;
 }
 
 JournalEntry* open_question(Console& console) {
@@ -104,7 +114,7 @@ void note_text(Console& console, std::string_view text, LineEnd line_end) {
   if (!keeps_journal(console) || (text.empty() && line_end == LineEnd::no)) return;
   const auto line_feeds = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   add(console, {.kind = Kind::text,
-                .text = std::string(text),
+                .text = without_bells(text),
                 .line_end = line_end,
                 .line_feeds = line_feeds + (line_end == LineEnd::yes ? 1 : 0)});
 }
@@ -113,7 +123,7 @@ void note_question(Console& console, std::string_view prompt, QuestionSuffix suf
                    LineEnd line_end, bool typed) {
   if (!keeps_journal(console)) return;
   add(console, {.kind = Kind::question,
-                .text = std::string(prompt),
+                .text = without_bells(prompt),
                 .suffix = suffix,
                 .line_end = line_end,
                 .typed = typed});
@@ -139,13 +149,11 @@ std::optional<EditState> lay_out_again_if_resized(Console& console) {
   console.device->renew_buffer();
   start_screen_anew(console);
 
-  console.replaying = true;
   const std::vector<JournalEntry>& entries = console.journal.entries;
   if (!entries.empty() && entries.front().kind != Kind::clear)
     set_cursor(console, screen_size(console).rows, 1, Visibility::keep);
   std::optional<EditState> open_answer;
   for (const JournalEntry& entry : entries)
     open_answer = write_again(console, entry);
-  console.replaying = false;
   return open_answer;
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/line_entry.h"
+#include "console/editor.h"
 
 // What the calculator gives the screen, noted as it comes.
 void note_clear(Console& console);

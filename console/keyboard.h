@@ -6,8 +6,13 @@
 
 #include "console/console.h"
 
-// Whether a key is queued, taking waiting keys in first when none is.
-bool key_waiting(Console& console);
+// The oldest queued key, taken from the queue; or none, because none has come yet or because none
+// ever will (`keyboard_gone`: the keyboard ended, or its read failed, which is noted as the
+// console's failure).
+struct TakenKey {
+  std::optional<platform::KeyCode> key;
+  bool keyboard_gone = false;
+};
 
-// Takes the oldest queued key (taking waiting keys in first when none is); none when there is none.
-std::optional<platform::KeyCode> take_key(Console& console);
+// Takes the oldest queued key, taking waiting keys in first when none is queued.
+TakenKey take_key(Console& console);

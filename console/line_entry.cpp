@@ -1,5 +1,6 @@
-#include "console/line_entry.h"
+#include "console/console.h"
 
+#include "console/editor.h"
 #include "console/failure.h"
 #include "console/journal.h"
 #include "console/keyboard.h"
@@ -7,8 +8,6 @@
 #include "platform/key_codes.h"
 
 namespace {
-
-using platform::KeyCode;
 
 // From a file or a pipe a line only answers the yes/no question, whose answers are one byte long:
 // the start of a line decides it, and a line longer than this is no answer whatever follows. So
@@ -18,189 +17,9 @@ constexpr std::size_t stream_line_kept = 256;
 // holds no longer line than this.
 constexpr std::size_t typed_line_kept = 4096;
 
-// The cell n text positions after `from` (before it when n is negative), rows of `columns` cells.
-TextCell cell_after(TextCell from, int n, int columns) {
-  const int index = (from.column - 1) + n;
-  int rows_down = index / columns;
-  if (index % columns < 0) --rows_down;  // round towards minus infinity
-  return {index - rows_down * columns + 1, from.row + rows_down};
-}
-
-// Moves the cursor n text positions along the line from state.cursor, row after row; the cell just
-// past the bottom-right cell scrolls the text area up by one row.
-void move_cursor_by(Console& console, EditState& state, int n);
-
-void hide(Console& console) {
-  set_cursor(console, keep_row, keep_column, Visibility::hide);
-}
-
-// Removes `count` characters at the insertion point, redraws the tail moved left over blanks, and
-// puts the cursor back on the insertion point's cell.
-void delete_characters(Console& console, EditState& state, int count) {
-  hide(console);
-  state.text.erase(static_cast<std::size_t>(state.pos), static_cast<std::size_t>(count));
-  write_raw(console, std::string_view(state.text).substr(static_cast<std::size_t>(state.pos)));
-  write_raw(console, std::string(static_cast<std::size_t>(count), ' '));
-  set_cursor(console, state.cursor.row, state.cursor.column, Visibility::keep);
-}
-
-// Inserts `characters` at the insertion point, redraws from there to the end of the text and puts
-// the cursor after the new characters, also when the redraw has scrolled the text area.
-void insert_characters(Console& console, EditState& state, std::string_view characters) {
-  hide(console);
-  const TextCell start = state.cursor;
-  const int old_length = static_cast<int>(state.text.size());
-  const int inserted = static_cast<int>(characters.size());
-  state.text.insert(static_cast<std::size_t>(state.pos), characters);
-  write_raw(console, std::string_view(state.text).substr(static_cast<std::size_t>(state.pos)));
-  const TextCell after_write = cursor_position(console);
-
-  const int tail = old_length - state.pos;
-  const TextCell end_of_text = cell_after(start, inserted + tail, state.columns);
-  const bool scrolled = end_of_text.row > state.rows + 1 ||
-                        (end_of_text.row == state.rows + 1 && end_of_text.column > 1);
-  if (tail > 0 && scrolled) {
-    // The text area moved up under the text: step back over the old tail from where the write
-    // ended.
-    state.cursor = after_write;
-    move_cursor_by(console, state, -tail);
-  } else {
-    state.cursor = start;
-    move_cursor_by(console, state, inserted);
-  }
-  state.pos += inserted;
-}
-
-// Acts on one key by the editor's key table; false for a key not in it, which changes nothing.
-bool act_on_key(Console& console, EditState& state, EditKey edit_key) {
-  const int length = static_cast<int>(state.text.size());
-  const int row_length = edit_key.row_length;
-  switch (edit_key.code) {
-    case platform::key_tab:
-      insert_characters(console, state,
-                        std::string(static_cast<std::size_t>(8 - state.pos % 8), ' '));
-      return true;
-    case platform::key_backspace:
-      if (state.pos > 0) {
-        move_cursor_by(console, state, -1);
-        --state.pos;
-        delete_characters(console, state, 1);
-      }
-      return true;
-    case platform::key_delete:
-      if (state.pos < length) {
-        delete_characters(console, state, 1);
-      } else {
-        beep(console);
-      }
-      return true;
-    case platform::key_escape:
-      move_cursor_by(console, state, -state.pos);
-      state.pos = 0;
-      if (length > 0) delete_characters(console, state, length);
-      return true;
-    case platform::key_left:
-      if (state.pos > 0) {
-        move_cursor_by(console, state, -1);
-        --state.pos;
-      }
-      return true;
-    case platform::key_right:
-      if (state.pos < length) {
-        move_cursor_by(console, state, 1);
-        ++state.pos;
-      }
-      return true;
-    case platform::key_home:
-      move_cursor_by(console, state, -state.pos);
-      state.pos = 0;
-      return true;
-    case platform::key_end:
-      move_cursor_by(console, state, length - state.pos);
-      state.pos = length;
-      return true;
-    case platform::key_up:
-      if (state.pos >= row_length) {
-        move_cursor_by(console, state, -row_length);
-        state.pos -= row_length;
-      }
-      return true;
-    case platform::key_down:
-      if (state.pos + row_length <= length) {
-        move_cursor_by(console, state, row_length);
-        state.pos += row_length;
-      }
-      return true;
-    case platform::key_enter:
-    case platform::key_line_feed:
-      return true;  // the line is finished after the key cycle
-    case platform::key_end_of_input:
-      // Ends the input after the key cycle, but only where nothing has been typed, as in a shell:
-      // on a line with text it is ignored.
-      return state.text.empty();
-    default:
-      if (edit_key.code < 32 || edit_key.code > 255) return false;
-      const char character = static_cast<char>(edit_key.code);
-      insert_characters(console, state, std::string_view(&character, 1));
-      return true;
-  }
-}
-
-bool ends_line(KeyCode key) {
+bool ends_line(platform::KeyCode key) {
   return key == platform::key_enter || key == platform::key_line_feed;
 }
-
-void move_cursor_by(Console& console, EditState& state, int n) {
-  state.cursor = cell_after(state.cursor, n, state.columns);
-  // On a stream cursor moves have no effect, and this one must not leave a line end in the output.
-  if (!in_stream_mode(console) && state.cursor.row == state.rows + 1 && state.cursor.column == 1) {
-    // Just past the bottom-right cell: the text area scrolls and the line goes on in the last row.
-    set_cursor(console, state.rows, state.columns, Visibility::keep);
-    continue_past_bottom_right(console);
-    return;
-  }
-  set_cursor(console, state.cursor.row, state.cursor.column, Visibility::keep);
-}
-
-}  // namespace
-
-void ask(Console& console, std::string_view prompt, QuestionSuffix suffix) {
-  write_raw(console, {}, Force::yes);  // a line end still owed by earlier output comes first
-  put_text(console, prompt, LineEnd::no);
-  if (suffix == QuestionSuffix::yes) put_text(console, "? ", LineEnd::no);
-}
-
-EditState begin_edit(Console& console) {
-  // A question that ends in the bottom-right cell leaves its line end owed, with the cursor on that
-  // cell; carried out now, the answer starts on a row of its own instead of over the question's
-  // last character.
-  write_raw(console, {}, Force::yes);
-  EditState state;
-  state.was_visible = set_cursor(console, keep_row, keep_column, Visibility::show).was_visible;
-  return state;
-}
-
-std::optional<EditKey> edit_key(Console& console, EditState& state, EditKey key) {
-  state.cursor = cursor_position(console);
-  const ScreenSize size = screen_size(console);
-  state.columns = size.columns;
-  state.rows = size.rows;
-  if (key.row_length == 0) key.row_length = state.columns;
-  const bool acted = act_on_key(console, state, key);
-  set_cursor(console, keep_row, keep_column, Visibility::show);
-  if (!acted) return std::nullopt;
-  return key;
-}
-
-std::string finish_edit(Console& console, EditState& state) {
-  state.cursor = cursor_position(console);
-  move_cursor_by(console, state, static_cast<int>(state.text.size()) - state.pos);
-  set_cursor(console, keep_row, keep_column,
-             state.was_visible ? Visibility::show : Visibility::hide);
-  return state.text;
-}
-
-namespace {
 
 // What the line editor came to: the line typed, on Enter; or no line, when the user ended the input
 // (`input_ended`), the keyboard went away or a standard stream failed.
@@ -222,20 +41,18 @@ EditedLine edit_line(Console& console) {
       if (std::optional<EditState> laid_out = lay_out_again_if_resized(console))
         state = std::move(*laid_out);
       if (stream_failed(console)) return {};  // the echo could not be shown
-      if (key_waiting(console)) {
-        code = take_key(console);
-      } else if (console.keyboard_gone) {
-        return {};
-      } else {
-        console.device->wait_for_keys(-1);
-      }
+      const TakenKey taken = take_key(console);
+      if (taken.keyboard_gone) return {};
+      code = taken.key;
+      if (!code) console.device->wait_for_keys(-1);
     }
     // Keys that change nothing are left out of the journal: a screen laid out again would not
     // miss them.
-    const std::optional<EditKey> acted_on = edit_key(console, state, {*code, 0});
-    if (acted_on) note_key(console, *acted_on);
+    const KeyResult result = edit_key(console, state, {*code, 0});
+    if (result.bell) beep(console);
+    if (result.acted) note_key(console, result.key);
     if (ends_line(*code)) break;
-    if (acted_on && acted_on->code == platform::key_end_of_input) {
+    if (result.acted && *code == platform::key_end_of_input) {
       finish_edit(console, state);
       return {.text = std::nullopt, .input_ended = true};
     }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "console/failure.h"
-#include "console/line_entry.h"
 #include "console/screen.h"
 #include "console/stream_source.h"
 

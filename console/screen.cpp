@@ -1,12 +1,11 @@
 #include "console/screen.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cassert>
 #include <cstddef>
 #include <string>
 
 #include "console/failure.h"
-#include "console/journal.h"
 
 namespace {
 
@@ -51,10 +50,11 @@ void read_window(Console& console) {
 void write_stream(Console& console, std::string_view bytes) {
   if (console.failure.stream == FailedStream::output) return;
   while (!bytes.empty()) {
-    const long written = device(console).write_stream(bytes.data(), bytes.size());
-    if (written < 0) note_failure(console, FailedStream::output, errno);
-    if (written <= 0) return;  // a failed write drops the rest
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    const platform::Transfer written = device(console).write_stream(bytes.data(), bytes.size());
+    if (written.stop == platform::Stop::failed)
+      note_failure(console, FailedStream::output, written.error);
+    if (written.count == 0) return;  // a failed write drops the rest
+    bytes.remove_prefix(written.count);
   }
 }
 
@@ -85,6 +85,16 @@ AreaRows area_rows(Console& console, int buffer_rows) {
   const int top = std::clamp(console.area_top, 0, last_row);
   const int bottom = std::clamp(console.area_top + height - 1, top, last_row);
   return {top, bottom};
+}
+
+// What every screen operation keeps of the console's record: a text area inside the buffer's rows,
+// a window as wide as the buffer, and at most one kind of line still owed.
+[[maybe_unused]] bool screen_state_holds(const Console& console) {
+  if (console.area_top < 0 || console.area_height < 0) return false;
+  if (console.pending_line_end && console.wrapped_to) return false;
+  if (console.stream_mode) return console.window == platform::Rect{};
+  return console.window.left == 0 && console.window.right >= 0 &&
+         console.window.top <= console.window.bottom;
 }
 
 // The screen as an operation finds it. When the query fails: a buffer of 80 x 25 in attribute 7,
@@ -206,8 +216,8 @@ void store_run(ScreenWrite& write) {
     scroll_if_below_area(write);
     const auto room = static_cast<std::size_t>(write.width() - write.p.column);
     const std::string_view piece = rest.substr(0, room);
-    if (!write.device.write_cells(write.p, piece, write.attribute)) break;
-    if (write.wrapped && write.p.column == 0) write.device.set_row_continues(write.p.row - 1, true);
+    if (write.device.write_cells(write.p, piece, write.attribute) != 0) break;
+    if (write.wrapped && write.p.column == 0) write.device.set_row_wraps(write.p.row - 1, true);
     advance(write, static_cast<int>(piece.size()));
     rest.remove_prefix(piece.size());
   }
@@ -243,7 +253,7 @@ void process_byte(ScreenWrite& write, char byte) {
       store_run(write);
       // A line end ends the line: the row no longer goes on at the next, though longer text may
       // have wrapped off it before (an answer shortened by a row).
-      if (write.p.row <= write.area.bottom) write.device.set_row_continues(write.p.row, false);
+      if (write.p.row <= write.area.bottom) write.device.set_row_wraps(write.p.row, false);
       write.p = {0, write.p.row + 1};
       break;
     case carriage_return:
@@ -300,13 +310,6 @@ bool in_stream_mode(const Console& console) {
   return console.stream_mode;
 }
 
-void clear_screen(Console& console) {
-  start_console(console);
-  lay_out_again_if_resized(console);
-  note_clear(console);
-  blank_text_area(console);
-}
-
 void blank_text_area(Console& console) {
   fix_text_area(console);
   console.pending_line_end = false;
@@ -345,13 +348,7 @@ void write_raw(Console& console, std::string_view bytes, Force force) {
     show_area(write);
   }
   read_window(console);
-}
-
-void write_text(Console& console, std::string_view text, LineEnd line_end) {
-  start_console(console);
-  lay_out_again_if_resized(console);
-  note_text(console, text, line_end);
-  put_text(console, text, line_end);
+  assert(screen_state_holds(console));
 }
 
 void put_text(Console& console, std::string_view text, LineEnd line_end) {
@@ -389,6 +386,7 @@ CursorMove set_cursor(Console& console, int row, int column, Visibility visibili
   if (visibility != Visibility::keep)
     device(console).set_cursor_visible(visibility == Visibility::show);
   device(console).set_cursor_position({column - 1, console.area_top + row - 1});
+  assert(screen_state_holds(console));
   return move;
 }
 
@@ -407,5 +405,5 @@ void continue_past_bottom_right(Console& console) {
 
 void beep(Console& console) {
   start_console(console);
-  if (!console.replaying) device(console).beep();
+  device(console).beep();
 }

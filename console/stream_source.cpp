@@ -1,7 +1,5 @@
 #include "console/stream_source.h"
 
-#include <cerrno>
-
 #include "console/failure.h"
 #include "console/journal.h"
 #include "console/number_syntax.h"
@@ -10,19 +8,20 @@ int take_byte(Console& console) {
   StreamSource& source = console.stream;
   if (source.next == source.end) {
     if (source.ended) return -1;
-    long count = console.device->read_stream(source.buffer.data(), source.buffer.size());
-    while (count == platform::stream_interrupted && !stream_failed(console)) {
+    platform::Transfer read =
+        console.device->read_stream(source.buffer.data(), source.buffer.size());
+    while (read.stop == platform::Stop::screen_first && !stream_failed(console)) {
       lay_out_again_if_resized(console);
-      count = console.device->read_stream(source.buffer.data(), source.buffer.size());
+      read = console.device->read_stream(source.buffer.data(), source.buffer.size());
     }
-    if (count == -1) note_failure(console, FailedStream::input, errno);
-    if (count <= 0) {
+    if (read.stop == platform::Stop::failed) note_failure(console, FailedStream::input, read.error);
+    if (read.count == 0) {
       // The end of the data, or a failure: either way nothing more is read.
       source.ended = true;
       return -1;
     }
     source.next = 0;
-    source.end = static_cast<std::size_t>(count);
+    source.end = read.count;
   }
   return static_cast<unsigned char>(source.buffer[source.next++]);
 }

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/line_entry.h"
 #include "console/screen.h"
+#include "platform/buffer_device.h"
 #include "platform/key_codes.h"
 #include "platform/memory_console.h"
 #include "platform/screen_mirror.h"
@@ -164,7 +164,7 @@ class Keys {
 
 // The screen as the terminal keeps it: its model mirrored onto an emulator, which is checked
 // against the model whenever the console asks for a key.
-class MirroredDevice final : public platform::Device {
+class MirroredDevice final : public platform::BufferDevice<platform::MirroredScreen> {
  public:
   MirroredDevice(Coord size, const std::vector<Step>& steps, Emulator& emulator)
       : screen_(platform::make_mirrored_screen(size, ascii_glyphs())),
@@ -177,64 +177,47 @@ class MirroredDevice final : public platform::Device {
   const ScreenBuffer& model() const { return screen_.model; }
 
   void start() override {}
-  std::optional<platform::ScreenInfo> screen_info() override {
-    return platform::screen_info(screen_.model);
+  int set_window(platform::Rect window) override {
+    return window == screen_.model.window ? 0 : EINVAL;
   }
-  bool write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
-    platform::mirror_write_cells(screen_, at, bytes, attribute);
-    return true;
-  }
-  void set_row_continues(int row, bool continues) override {
-    platform::mirror_set_row_continues(screen_, row, continues);
-  }
-  void fill_cells(Coord start, int count, unsigned char byte,
-                  platform::Attribute attribute) override {
-    platform::mirror_fill_cells(screen_, start, count, byte, attribute);
-  }
-  void scroll_cells(platform::Rect source, Coord destination, unsigned char fill_byte,
-                    platform::Attribute fill_attribute) override {
-    platform::mirror_scroll_cells(screen_, source, destination, fill_byte, fill_attribute);
-  }
-  bool set_cursor_position(Coord cell) override {
-    return platform::set_cursor_position(screen_.model, cell);
-  }
-  std::optional<bool> cursor_visible() override { return screen_.model.cursor_visible; }
-  void set_cursor_visible(bool visible) override { screen_.model.cursor_visible = visible; }
-  bool set_window(platform::Rect window) override { return window == screen_.model.window; }
   void beep() override {}
   bool screen_resized() override { return screen_.model.size != size_; }
   void renew_buffer() override {
     platform::renew_model(screen_);
     compare_all_ = true;
   }
-  long write_stream(const char*, std::size_t count) override { return static_cast<long>(count); }
+  platform::Transfer write_stream(const char*, std::size_t count) override {
+    return {.count = count};
+  }
+  void present() override {}
   int output_error() override { return 0; }
   platform::Input input() override { return platform::Input::keyboard; }
 
   // One key at a time, each after the screen has been checked; a resize in the script stops the
   // keys until the console has laid the screen out again.
-  int read_keys(KeyCode* into, int room) override {
-    if (screen_resized() || room < 1) return 0;
+  platform::Transfer read_keys(KeyCode* into, int room) override {
+    if (screen_resized() || room < 1) return {};
     if (keys_.at_end()) compare_all_ = true;
     show_and_compare();
     const Step* step = keys_.next();
-    if (step == nullptr) {
-      errno = 0;  // the keyboard ended
-      return -1;
-    }
+    if (step == nullptr) return {.stop = platform::Stop::ended};
     if (step->resize) {
       size_ = step->size;
       platform::lose_view(screen_, size_);
       emulator_.resize(size_);
-      return 0;
+      return {};
     }
     into[0] = step->key;
-    return 1;
+    return {.count = 1};
   }
   void wait_for_keys(int) override {}
-  long read_stream(char*, std::size_t) override { return 0; }
+  platform::Transfer read_stream(char*, std::size_t) override {
+    return {.stop = platform::Stop::ended};
+  }
 
  private:
+  platform::MirroredScreen* kept_screen() override { return &screen_; }
+
   // The rows that changed in the model or in the emulator since the last look, or every row after a
   // new layout and at the end of the keys, must show the same.
   void show_and_compare() {
@@ -343,8 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expected_row += static_cast<char>(platform::cell_at(expected, {column, row}).byte);
     }
     // A row joined to the next copies as one line with it.
-    const auto& seen_joins = seen.rows[static_cast<std::size_t>(row)].continues;
-    const auto& expected_joins = expected.rows[static_cast<std::size_t>(row)].continues;
+    const auto& seen_joins = seen.rows[static_cast<std::size_t>(row)].wraps;
+    const auto& expected_joins = expected.rows[static_cast<std::size_t>(row)].wraps;
     seen_row += seen_joins ? '+' : '|';
     expected_row += expected_joins ? '+' : '|';
     if (seen_row != expected_row) {

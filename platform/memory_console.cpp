@@ -42,9 +42,13 @@ void MemoryConsole::set_stream_input(std::string_view bytes) {
 
 void MemoryConsole::start() {}
 
+ScreenBuffer* MemoryConsole::kept_screen() {
+  return is_screen_ ? &buffer_ : nullptr;
+}
+
 std::optional<ScreenInfo> MemoryConsole::screen_info() {
-  if (!is_screen_ || screen_info_fails_) return std::nullopt;
-  return platform::screen_info(buffer_);
+  if (screen_info_fails_) return std::nullopt;
+  return BufferDevice::screen_info();
 }
 
 std::string MemoryConsole::row_text(int row) const {
@@ -54,40 +58,14 @@ std::string MemoryConsole::row_text(int row) const {
   return text;
 }
 
-bool MemoryConsole::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
-  if (!is_screen_ || cell_writes_fail_) return false;
-  platform::write_cells(buffer_, at, bytes, attribute);
-  return true;
+int MemoryConsole::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
+  if (is_screen_ && cell_writes_fail_) return EIO;
+  return BufferDevice::write_cells(at, bytes, attribute);
 }
 
-void MemoryConsole::set_row_continues(int row, bool continues) {
-  if (is_screen_) platform::set_row_continues(buffer_, row, continues);
-}
-
-void MemoryConsole::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {
-  if (is_screen_) platform::fill_cells(buffer_, start, count, byte, attribute);
-}
-
-void MemoryConsole::scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
-                                 Attribute fill_attribute) {
-  if (is_screen_) platform::scroll_cells(buffer_, source, destination, fill_byte, fill_attribute);
-}
-
-bool MemoryConsole::set_cursor_position(Coord cell) {
-  return is_screen_ && platform::set_cursor_position(buffer_, cell);
-}
-
-std::optional<bool> MemoryConsole::cursor_visible() {
-  if (!is_screen_) return std::nullopt;
-  return buffer_.cursor_visible;
-}
-
-void MemoryConsole::set_cursor_visible(bool visible) {
-  if (is_screen_) buffer_.cursor_visible = visible;
-}
-
-bool MemoryConsole::set_window(Rect window) {
-  return is_screen_ && platform::set_window(buffer_, window);
+int MemoryConsole::set_window(Rect window) {
+  if (!is_screen_) return ENOTTY;
+  return platform::set_window(buffer_, window) ? 0 : EINVAL;
 }
 
 void MemoryConsole::beep() {
@@ -105,20 +83,19 @@ void MemoryConsole::renew_buffer() {
   buffer_.attribute = attribute;
 }
 
-long MemoryConsole::write_stream(const char* bytes, std::size_t count) {
+Transfer MemoryConsole::write_stream(const char* bytes, std::size_t count) {
   ++stream_writes_;
   if (stream_write_limit_ > 0) count = std::min(count, stream_write_limit_);
   if (stream_write_error_ != 0) {
     if (stream_write_room_ == 0) {
       if (first_output_error_ == 0) first_output_error_ = stream_write_error_;
-      errno = stream_write_error_;
-      return -1;
+      return {.stop = Stop::failed, .error = stream_write_error_};
     }
     count = std::min(count, stream_write_room_);
     stream_write_room_ -= count;
   }
   stream_output_.append(bytes, count);
-  return static_cast<long>(count);
+  return {.count = count};
 }
 
 int MemoryConsole::output_error() {
@@ -129,14 +106,14 @@ Input MemoryConsole::input() {
   return input_;
 }
 
-int MemoryConsole::read_keys(KeyCode* into, int room) {
-  if (input_ != Input::keyboard) return 0;
+Transfer MemoryConsole::read_keys(KeyCode* into, int room) {
+  if (input_ != Input::keyboard) return {.stop = Stop::ended};
   if (keys_.empty() && keyboard_closes_) {
-    errno = keyboard_error_;
-    return -1;
+    if (keyboard_error_ != 0) return {.stop = Stop::failed, .error = keyboard_error_};
+    return {.stop = Stop::ended};
   }
-  int taken = 0;
-  while (taken < room && !keys_.empty()) {
+  std::size_t taken = 0;
+  while (static_cast<int>(taken) < room && !keys_.empty()) {
     const KeyOrResize next = keys_.front();
     if (next.resize && taken > 0) break;  // the keys before it are read first
     keys_.pop_front();
@@ -146,22 +123,21 @@ int MemoryConsole::read_keys(KeyCode* into, int room) {
     }
     into[taken++] = next.key;
   }
-  return taken;
+  return {.count = taken};
 }
 
 void MemoryConsole::wait_for_keys(int) {}
 
-long MemoryConsole::read_stream(char* into, std::size_t room) {
+Transfer MemoryConsole::read_stream(char* into, std::size_t room) {
   ++stream_reads_;
   if (stream_read_limit_ > 0) room = std::min(room, stream_read_limit_);
   const std::size_t count = std::min(room, stream_input_.size() - stream_input_next_);
-  if (count == 0 && stream_input_error_ != 0) {
-    errno = stream_input_error_;
-    return -1;
-  }
+  if (count == 0 && stream_input_error_ != 0)
+    return {.stop = Stop::failed, .error = stream_input_error_};
+  if (count == 0) return {.stop = Stop::ended};
   stream_input_.copy(into, count, stream_input_next_);
   stream_input_next_ += count;
-  return static_cast<long>(count);
+  return {.count = count};
 }
 
 }  // namespace platform

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/buffer_device.h"
 #include "platform/platform.h"
 #include "platform/screen_buffer.h"
 
 namespace platform {
 
-class MemoryConsole final : public Device {
+class MemoryConsole final : public BufferDevice<ScreenBuffer> {
  public:
   // A screen buffer of `size` cells, all blank, with `window` on view, the cursor visible in the
   // top-left cell.
@@ -79,27 +80,22 @@ class MemoryConsole final : public Device {
   // --- Device.
   void start() override;
   std::optional<ScreenInfo> screen_info() override;
-  bool write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
-  void set_row_continues(int row, bool continues) override;
-  void fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) override;
-  void scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
-                    Attribute fill_attribute) override;
-  bool set_cursor_position(Coord cell) override;
-  std::optional<bool> cursor_visible() override;
-  void set_cursor_visible(bool visible) override;
-  bool set_window(Rect window) override;
+  int write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
+  int set_window(Rect window) override;
   void beep() override;
   bool screen_resized() override;
   void renew_buffer() override;
-  long write_stream(const char* bytes, std::size_t count) override;
+  Transfer write_stream(const char* bytes, std::size_t count) override;
+  void present() override {}
   int output_error() override;
   Input input() override;
-  int read_keys(KeyCode* into, int room) override;
+  Transfer read_keys(KeyCode* into, int room) override;
   void wait_for_keys(int timeout_ms) override;
-  long read_stream(char* into, std::size_t room) override;
+  Transfer read_stream(char* into, std::size_t room) override;
 
  private:
   MemoryConsole() = default;
+  ScreenBuffer* kept_screen() override;
 
   bool is_screen_ = true;
   ScreenBuffer buffer_;

@@ -7,6 +7,20 @@
 //
 // A screen may change size at any moment (a terminal is resized). The buffer keeps its size until
 // the console asks for a new one with renew_buffer(), so that no operation ever sees two sizes.
+//
+// The layers, bottom up, and the record each keeps:
+//   screen_buffer.*   ScreenBuffer: rows of cells, the cursor, the window. Each ScreenRow keeps the
+//                     wrap (`wraps`: its text goes on at the start of the next row).
+//   screen_mirror.*   MirroredScreen: a ScreenBuffer (the model) and a TerminalView, what the
+//                     terminal shows: its cells, each row's wrap as the terminal holds it, its
+//                     cursor with the terminal's pending line end (a character went into a row's
+//                     last column and the next one goes to the next row).
+//   buffer_device.h   the screen operations below, for the devices that keep a buffer.
+//   terminal.*        Terminal: a MirroredScreen, the keyboard's settings and key decoder; what its
+//                     signal handlers share with it is in terminal_signals.*.
+//   memory_console.*  MemoryConsole: a ScreenBuffer and scripted streams, for the tests.
+// The same names hold in every layer: the size (Coord size, columns and rows), the cursor (a Coord,
+// 0-based), the wrap (`wraps`), the pending line end.
 #pragma once
 
 #include <cstddef>
@@ -55,18 +69,36 @@ enum class Input {
   stream,       // a file or a pipe: the numbers are read item by item, without questions
 };
 
-// What read_stream() answers when the screen needs seeing to before any byte is read.
-inline constexpr long stream_interrupted = -2;
+// How a transfer of bytes or key codes stopped.
+enum class Stop {
+  none,          // it moved what there was to move (perhaps nothing yet)
+  ended,         // the input has ended: nothing more will ever come
+  failed,        // the call failed (`error` says why): nothing more will ever come or go
+  screen_first,  // nothing was read: the screen needs seeing to first (it was resized while the
+                 // input kept the program waiting, or it cannot be written)
+};
+
+// What a call that moves bytes or key codes answers.
+struct Transfer {
+  std::size_t count = 0;  // bytes or key codes moved
+  Stop stop = Stop::none;
+  int error = 0;  // with Stop::failed: an errno value
+  friend bool operator==(const Transfer&, const Transfer&) = default;
+};
 
 // 0 to 255: a character. Otherwise a key without a character: its extended number * 256 + 255.
 using KeyCode = std::int32_t;
 
+// One convention for every call: a query answers its value (none when there is no screen); an
+// action that can fail answers 0 or an errno value saying why it did nothing; a transfer answers a
+// Transfer. Nothing is answered on the side (errno is never read after a call).
 class Device {
  public:
   virtual ~Device() = default;
 
-  // First contact. When standard input is a keyboard it is switched to key-by-key reading; the
-  // system keeps its own signal keys, so Ctrl+C still ends the process.
+  // First contact, made once, before any other call. When standard input is a keyboard it is
+  // switched to key-by-key reading; the system keeps its own signal keys, so Ctrl+C still ends the
+  // process.
   virtual void start() = 0;
 
   // --- The screen buffer. When standard output is not a screen, screen_info() has no value and the
@@ -75,13 +107,13 @@ class Device {
   virtual std::optional<ScreenInfo> screen_info() = 0;
 
   // Stores the bytes as cells of one row from `at` on, in `attribute`. Cells that would fall
-  // outside the buffer are dropped. False when the write failed as a whole.
-  virtual bool write_cells(Coord at, std::string_view bytes, Attribute attribute) = 0;
+  // outside the buffer are dropped. An error when the write failed as a whole.
+  virtual int write_cells(Coord at, std::string_view bytes, Attribute attribute) = 0;
 
   // Whether the text of `row` goes on at the start of the next row: it wrapped off the row's last
   // cell, so the two rows are one line; a line end written on the row ends that. Filling a row
   // whole, or scrolling it away, ends it too.
-  virtual void set_row_continues(int row, bool continues) = 0;
+  virtual void set_row_wraps(int row, bool wraps) = 0;
 
   // Sets `count` cells, from `start` on and row after row, to `byte` in `attribute`; stops at the
   // end of the buffer.
@@ -93,14 +125,15 @@ class Device {
   virtual void scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                             Attribute fill_attribute) = 0;
 
-  // Moves the cursor; false, and the cursor stays, when the cell is outside the buffer.
-  virtual bool set_cursor_position(Coord cell) = 0;
+  // Moves the cursor; EINVAL, and the cursor stays, when the cell is outside the buffer.
+  virtual int set_cursor_position(Coord cell) = 0;
 
   virtual std::optional<bool> cursor_visible() = 0;
   virtual void set_cursor_visible(bool visible) = 0;
 
-  // Shows `window` of the buffer; false, and nothing moves, when it does not lie inside the buffer.
-  virtual bool set_window(Rect window) = 0;
+  // Shows `window` of the buffer; EINVAL, and nothing moves, when it does not lie inside the
+  // buffer or the screen cannot move its window.
+  virtual int set_window(Rect window) = 0;
 
   // Sounds the bell without holding up the program.
   virtual void beep() = 0;
@@ -114,9 +147,12 @@ class Device {
 
   // --- Standard output as a byte stream (used when it is not a screen).
 
-  // Writes what it can of the bytes; returns how many were written, or -1 on failure (errno tells
-  // why).
-  virtual long write_stream(const char* bytes, std::size_t count) = 0;
+  // Writes what it can of the bytes: how many were written, or the failure.
+  virtual Transfer write_stream(const char* bytes, std::size_t count) = 0;
+
+  // Sends the screen to standard output now, as it would go out at the next wait; for the end of
+  // the program, whose last screen nothing waits after.
+  virtual void present() = 0;
 
   // 0 while everything written to standard output has gone out; otherwise the error (an errno
   // value) of the first write that failed, after which the screen is not written again. A screen's
@@ -129,11 +165,10 @@ class Device {
   // What standard input is, settled at start().
   virtual Input input() = 0;
 
-  // Moves at most `room` waiting key codes into `into` without blocking and returns how many;
-  // input beyond `room` stays where it is for a later call. Returns -1 once the keyboard has gone
-  // (no key can ever come), with errno 0 when it ended and otherwise the error of the read that
-  // failed.
-  virtual int read_keys(KeyCode* into, int room) = 0;
+  // Moves at most `room` waiting key codes into `into` without blocking; input beyond `room` stays
+  // where it is for a later call. Once the keyboard has gone (no key can ever come), every call
+  // answers that it ended, or the failure of the read that found it gone.
+  virtual Transfer read_keys(KeyCode* into, int room) = 0;
 
   // Sleeps until a key may be waiting, the screen has been resized, or `timeout_ms` milliseconds
   // have passed (-1: no limit). May return early, and does not wait at all once the screen cannot
@@ -142,11 +177,10 @@ class Device {
 
   // --- Standard input as a byte stream (used when it is not a keyboard).
 
-  // Blocks until some bytes are there; returns how many were read into `into`, 0 at the end of the
-  // data, -1 when the read failed (errno tells why; a read that would block is waited for, one
-  // interrupted by a signal is made again), or stream_interrupted when the screen was resized while
-  // it waited, or cannot be written (nothing was read; ask again once the screen is seen to).
-  virtual long read_stream(char* into, std::size_t room) = 0;
+  // Blocks until some bytes are there, and reads them into `into`; or the end of the data, the
+  // failure (a read that would block is waited for, one interrupted by a signal is made again),
+  // or Stop::screen_first (ask again once the screen is seen to).
+  virtual Transfer read_stream(char* into, std::size_t room) = 0;
 };
 
 }  // namespace platform

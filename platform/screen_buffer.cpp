@@ -27,7 +27,7 @@ void bring_into_span(int& first, int& last, int wanted) {
 void blank_row(ScreenRow& row, unsigned char byte, Attribute attribute) {
   std::fill(row.cells.begin(), row.cells.end(), Cell{byte, attribute});
   row.written = 0;
-  row.continues = false;
+  row.wraps = false;
 }
 
 // Full-width rows first..last move up by `rows`, taking their soft wraps along; the rows they
@@ -82,8 +82,8 @@ void write_cells(ScreenBuffer& buffer, Coord at, std::string_view bytes, Attribu
   assert(holds_together(buffer));
 }
 
-void set_row_continues(ScreenBuffer& buffer, int row, bool continues) {
-  if (row >= 0 && row + 1 < buffer.size.row) row_at(buffer, row).continues = continues;
+void set_row_wraps(ScreenBuffer& buffer, int row, bool wraps) {
+  if (row >= 0 && row + 1 < buffer.size.row) row_at(buffer, row).wraps = wraps;
 }
 
 void fill_cells(ScreenBuffer& buffer, Coord start, int count, unsigned char byte,
@@ -95,7 +95,7 @@ void fill_cells(ScreenBuffer& buffer, Coord start, int count, unsigned char byte
     const long here = std::min<long>(left, buffer.size.column - cell.column);
     std::fill_n(row.cells.begin() + cell.column, here, Cell{byte, attribute});
     if (cell.column + here == buffer.size.column) row.written = std::min(row.written, cell.column);
-    if (cell.column == 0 && here == buffer.size.column) row.continues = false;
+    if (cell.column == 0 && here == buffer.size.column) row.wraps = false;
     left -= here;
   }
   assert(holds_together(buffer));

@@ -29,7 +29,7 @@ struct ScreenRow {
   // row's end takes it back.
   int written = 0;
   // Text wrapped off this row's last column and went on at the start of the next row.
-  bool continues = false;
+  bool wraps = false;
   friend bool operator==(const ScreenRow&, const ScreenRow&) = default;
 };
 
@@ -62,7 +62,7 @@ ScreenInfo screen_info(const ScreenBuffer& buffer);
 // Stores the bytes as cells of one row from `at` on; cells outside the buffer are dropped.
 void write_cells(ScreenBuffer& buffer, Coord at, std::string_view bytes, Attribute attribute);
 // Whether the row's text goes on at the start of the next row.
-void set_row_continues(ScreenBuffer& buffer, int row, bool continues);
+void set_row_wraps(ScreenBuffer& buffer, int row, bool wraps);
 // Sets `count` cells from `start` on, row after row, up to the end of the buffer. They count as
 // not written, and a row filled whole no longer continues.
 void fill_cells(ScreenBuffer& buffer, Coord start, int count, unsigned char byte,

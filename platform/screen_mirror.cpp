@@ -55,9 +55,9 @@ struct Drawing {
     return glyphs.shown_as[cell_at(model, cell).byte];
   }
   // The model's row goes on at the start of the next, and the terminal can be told so.
-  bool continues(int row) const {
+  bool model_wraps(int row) const {
     return same_width && row >= 0 && row + 1 < std::min(height(), model.size.row) &&
-           model.rows[static_cast<std::size_t>(row)].continues;
+           model.rows[static_cast<std::size_t>(row)].wraps;
   }
   // Text was written to the model row's last column: it may go on at the next row's start.
   bool written_to_end(int row) const {
@@ -71,13 +71,13 @@ struct Drawing {
   // row after text that fills this one, which the terminal's wrap is the cheapest way to put it
   // at, and which the next character typed there makes the model's too.
   bool wrongly_joined(int row) const {
-    if (wrap(row) == RowWrap::no || continues(row)) return false;
+    if (wrap(row) == RowWrap::no || model_wraps(row)) return false;
     const bool cursor_after =
         wrap(row) == RowWrap::yes && model.cursor == Coord{0, row + 1} && written_to_end(row);
     return !cursor_after;
   }
   // The model's row goes on at the next, but the terminal does not know the two are one line yet.
-  bool join_owed(int row) const { return continues(row) && wrap(row) != RowWrap::yes; }
+  bool join_owed(int row) const { return model_wraps(row) && wrap(row) != RowWrap::yes; }
 };
 
 Drawing start_drawing(MirroredScreen& screen) {
@@ -172,7 +172,7 @@ void move_cursor(Drawing& drawing, Coord target, MoveFor purpose);
 bool wrap_onto(Drawing& drawing, Coord target, MoveFor purpose) {
   TerminalView& view = drawing.view;
   TerminalCursor& cursor = view.cursor;
-  if (!cursor.known || !cursor.wrap_pending || target.row != cursor.at.row + 1 ||
+  if (!cursor.known || !cursor.pending_line_end || target.row != cursor.at.row + 1 ||
       purpose == MoveFor::acting) {
     return false;
   }
@@ -187,7 +187,7 @@ bool wrap_onto(Drawing& drawing, Coord target, MoveFor purpose) {
   // start of the row after text that fills this one (see Drawing::wrongly_joined()).
   const int row = cursor.at.row;
   const bool may_join =
-      drawing.continues(row) ||
+      drawing.model_wraps(row) ||
       (purpose == MoveFor::showing && target.column == 0 && drawing.written_to_end(row));
   std::string otherwise;
   vt::move_cursor_to(otherwise, target);
@@ -206,7 +206,7 @@ bool wrap_onto(Drawing& drawing, Coord target, MoveFor purpose) {
 void rejoin_row_above(Drawing& drawing, Coord target) {
   TerminalView& view = drawing.view;
   if (target.column != 0 || !drawing.join_owed(target.row - 1)) return;
-  if (view.cursor.known && view.cursor.wrap_pending && view.cursor.at.row == target.row - 1) return;
+  if (view.cursor.known && view.cursor.pending_line_end && view.cursor.at.row == target.row - 1) return;
   const Coord last_cell{drawing.width() - 1, target.row - 1};
   move_cursor(drawing, last_cell, MoveFor::writing);
   drawing.out += drawing.glyph(drawing.shown(last_cell));
@@ -221,7 +221,7 @@ void move_directly(Drawing& drawing, Coord target) {
   if (cursor.known) {
     std::string relative;
     Coord from = cursor.at;
-    if (cursor.wrap_pending) {
+    if (cursor.pending_line_end) {
       from.column = 0;
       leave_pending_wrap(drawing, from, relative);
     }
@@ -243,7 +243,7 @@ void move_cursor(Drawing& drawing, Coord target, MoveFor purpose) {
   if (purpose == MoveFor::writing) rejoin_row_above(drawing, target);
   // (An owed scroll is always paid before the cursor settles: the terminal has not scrolled yet.)
   if (cursor.known && cursor.at == target && !view.scroll_owed &&
-      (!cursor.wrap_pending || purpose == MoveFor::showing)) {
+      (!cursor.pending_line_end || purpose == MoveFor::showing)) {
     return;
   }
   if (wrap_onto(drawing, target, purpose)) return;
@@ -290,11 +290,11 @@ void erase_rest_of_row(Drawing& drawing, int row, int column) {
 // the next row can follow it through the terminal's wrap; any other row ends where its blanks
 // begin, but for the first cell of a row that goes on from the row above, blank or not.
 int text_end(const Drawing& drawing, int row) {
-  if (drawing.continues(row) || drawing.written_to_end(row)) return drawing.width();
+  if (drawing.model_wraps(row) || drawing.written_to_end(row)) return drawing.width();
   int end = drawing.width();
   while (end > 0 && drawing.wanted({end - 1, row}) == shown_blank)
     --end;
-  return std::max(end, drawing.continues(row - 1) ? 1 : 0);
+  return std::max(end, drawing.model_wraps(row - 1) ? 1 : 0);
 }
 
 // Brings terminal row `row` to the model: its differing cells written, and its blank end erased
@@ -429,7 +429,7 @@ void scroll_view_up(Drawing& drawing, int rows) {
   const int width = drawing.width();
   const int height = drawing.height();
   if (rows == 1 && height >= 2 && !view.scroll_owed && view.cursor.known &&
-      view.cursor.wrap_pending && view.cursor.at == Coord{width - 1, height - 1}) {
+      view.cursor.pending_line_end && view.cursor.at == Coord{width - 1, height - 1}) {
     view.scroll_owed = true;
     view.cursor.at.row = height - 2;
   } else {
@@ -520,25 +520,24 @@ void renew_model(MirroredScreen& screen) {
   mark_changed(screen, {0, screen.model.size.row - 1});
 }
 
-void mirror_write_cells(MirroredScreen& screen, Coord at, std::string_view bytes,
-                        Attribute attribute) {
+void write_cells(MirroredScreen& screen, Coord at, std::string_view bytes, Attribute attribute) {
   write_cells(screen.model, at, bytes, attribute);
   mark_changed(screen, {at.row, at.row});
 }
 
-void mirror_set_row_continues(MirroredScreen& screen, int row, bool continues) {
-  set_row_continues(screen.model, row, continues);
+void set_row_wraps(MirroredScreen& screen, int row, bool wraps) {
+  set_row_wraps(screen.model, row, wraps);
   mark_changed(screen, {row, row + 1});
 }
 
-void mirror_fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
-                       Attribute attribute) {
+void fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
+                Attribute attribute) {
   fill_cells(screen.model, start, count, byte, attribute);
   mark_changed(screen, rows_of(start, count, screen.model.size.column));
 }
 
-void mirror_scroll_cells(MirroredScreen& screen, Rect source, Coord destination,
-                         unsigned char fill_byte, Attribute fill_attribute) {
+void scroll_cells(MirroredScreen& screen, Rect source, Coord destination, unsigned char fill_byte,
+                  Attribute fill_attribute) {
   TerminalView& view = screen.view;
   const bool follows = view.known && screen.model.size == view.size;
   if (follows) {
@@ -589,7 +588,7 @@ std::optional<Coord> cursor_for_handing_back(const TerminalView& view) {
   if (!view.known || !view.cursor.known || view.scroll_owed) return std::nullopt;
   const Coord cursor = view.cursor.at;
   // A cursor waiting to wrap stands after the last column.
-  const int cursor_column = cursor.column + (view.cursor.wrap_pending ? 1 : 0);
+  const int cursor_column = cursor.column + (view.cursor.pending_line_end ? 1 : 0);
   const int width = view.size.column;
   for (int row = view.size.row - 1; row >= cursor.row; --row) {
     int end = width;

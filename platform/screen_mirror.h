@@ -42,7 +42,7 @@ struct TerminalCursor {
   // next character goes to the start of the next row, and the terminal then takes the two rows for
   // one line. Terminals differ in what a relative move does from here, so the cursor leaves it
   // only by that next character, a carriage return or an absolute move.
-  bool wrap_pending = false;
+  bool pending_line_end = false;
 };
 
 // Whether the terminal takes a row and the next for one line (it wrapped the row's text onto the
@@ -91,15 +91,14 @@ void lose_view(MirroredScreen& screen, Coord size);
 // A blank buffer of the terminal's size in place of the old one.
 void renew_model(MirroredScreen& screen);
 
-// The buffer operations, noting what the terminal has to be brought to. Rows about to scroll away
-// are drawn first, so that they reach the terminal's scroll-back.
-void mirror_set_row_continues(MirroredScreen& screen, int row, bool continues);
-void mirror_write_cells(MirroredScreen& screen, Coord at, std::string_view bytes,
-                        Attribute attribute);
-void mirror_fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
-                       Attribute attribute);
-void mirror_scroll_cells(MirroredScreen& screen, Rect source, Coord destination,
-                         unsigned char fill_byte, Attribute fill_attribute);
+// The buffer operations on the model, noting what the terminal has to be brought to. Rows about to
+// scroll away are drawn first, so that they reach the terminal's scroll-back.
+void set_row_wraps(MirroredScreen& screen, int row, bool wraps);
+void write_cells(MirroredScreen& screen, Coord at, std::string_view bytes, Attribute attribute);
+void fill_cells(MirroredScreen& screen, Coord start, int count, unsigned char byte,
+                Attribute attribute);
+void scroll_cells(MirroredScreen& screen, Rect source, Coord destination, unsigned char fill_byte,
+                  Attribute fill_attribute);
 // Appends to `unsent` what brings the terminal to show the model now, cursor included.
 void bring_up_to_date(MirroredScreen& screen);
 

@@ -35,12 +35,14 @@ int write_all(int descriptor, std::string_view bytes) {
   return 0;
 }
 
-long read_some(int descriptor, char* into, std::size_t room) {
+Transfer read_some(int descriptor, char* into, std::size_t room) {
   for (;;) {
     const ssize_t count = ::read(descriptor, into, room);
-    if (count >= 0) return count;
+    if (count > 0) return {.count = static_cast<std::size_t>(count)};
+    if (count == 0) return {.stop = Stop::ended};
     if (errno == EINTR) continue;
-    if (!not_ready(errno) || !wait_until_ready(descriptor, POLLIN)) return -1;
+    if (!not_ready(errno) || !wait_until_ready(descriptor, POLLIN))
+      return {.stop = Stop::failed, .error = errno};
   }
 }
 

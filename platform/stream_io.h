@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 // Writes all of `bytes` to `descriptor`: a partial write goes on with the rest, an interrupted one
@@ -13,9 +15,8 @@ namespace platform {
 // written, else the errno of the write that failed.
 int write_all(int descriptor, std::string_view bytes);
 
-// Reads what is there, at most `room` bytes, waiting until there is something: returns how many, 0
-// at the end of the data, or -1 when the read failed (errno tells why). A read a signal interrupts
-// is made again.
-long read_some(int descriptor, char* into, std::size_t room);
+// Reads what is there, at most `room` bytes, waiting until there is something: how many, the end of
+// the data, or the failure. A read a signal interrupts is made again.
+Transfer read_some(int descriptor, char* into, std::size_t room);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 
 #include "platform/stream_io.h"
 #include "platform/windows_errors.h"
@@ -59,15 +60,17 @@ int write_all(int descriptor, std::string_view bytes) {
   return 0;
 }
 
-long read_some(int descriptor, char* into, std::size_t room) {
+Transfer read_some(int descriptor, char* into, std::size_t room) {
   DWORD read = 0;
   const auto asked = static_cast<DWORD>(std::min(room, largest_call));
-  if (ReadFile(standard_handle(descriptor), into, asked, &read, nullptr))
-    return static_cast<long>(read);
+  if (ReadFile(standard_handle(descriptor), into, asked, &read, nullptr)) {
+    if (read == 0 && asked > 0) return {.stop = Stop::ended};
+    return {.count = read};
+  }
   const DWORD error = GetLastError();
-  if (error == ERROR_BROKEN_PIPE) return 0;
-  errno = errno_for_windows_error(error);
-  return -1;
+  // The writing end of a pipe was closed: the end of the data.
+  if (error == ERROR_BROKEN_PIPE) return {.stop = Stop::ended};
+  return {.stop = Stop::failed, .error = errno_for_windows_error(error)};
 }
 
 }  // namespace platform

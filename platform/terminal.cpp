@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -18,184 +17,11 @@
 #include <string>
 
 #include "platform/stream_io.h"
+#include "platform/terminal_signals.h"
 #include "platform/vt.h"
 
 namespace platform {
 namespace {
-
-// --- What the signal handlers share with the terminal.
-//
-// The one piece of state outside the console record: a signal handler can reach nothing else, so
-// it is file-static. The terminal writes it before it changes anything; the handlers only read it
-// and raise flags in it.
-struct SignalRecord {
-  termios own_settings{};                              // the terminal's own, as start() found them
-  volatile std::sig_atomic_t settings_changed = 0;     // the terminal has the key-by-key ones
-  volatile std::sig_atomic_t cursor_maybe_hidden = 0;  // a hide may be the last the terminal got
-  // The terminal has been resized since the screen was last checked. A size that changed and
-  // changed back is still a resize: the terminal may have cut or moved what it showed.
-  volatile std::sig_atomic_t resized = 0;
-  // The process was stopped and has been continued: the terminal may show anything and may have
-  // the shell's settings.
-  volatile std::sig_atomic_t continued = 0;
-  Terminal* showing = nullptr;  // the terminal whose screen goes out at exit (not at a signal)
-  // The cursor move that hands the terminal back below the program's text (see
-  // cursor_for_handing_back()). Two slots: the terminal fills the one not in use, then switches, so
-  // that a handler never reads a move half written.
-  struct CursorMove {
-    char bytes[24] = {};
-    std::size_t size = 0;
-  };
-  CursorMove handing_back[2];
-  volatile std::sig_atomic_t handing_back_slot = 0;
-  // The process has been stopped since the screen was last shown: the shell may have written
-  // anywhere, and the move above may no longer be below the text.
-  volatile std::sig_atomic_t stopped_since_shown = 0;
-};
-SignalRecord signals;
-
-// Keeps the move for `target`, or no move.
-void keep_handing_back_move(std::optional<Coord> target) {
-  const int next = 1 - signals.handing_back_slot;
-  SignalRecord::CursorMove& move = signals.handing_back[next];
-  std::string bytes;
-  if (target) vt::move_cursor_to(bytes, *target);
-  move.size = std::min(bytes.size(), sizeof move.bytes);
-  std::copy_n(bytes.data(), move.size, move.bytes);
-  std::atomic_signal_fence(std::memory_order_seq_cst);  // the bytes before the switch
-  signals.handing_back_slot = next;
-}
-
-// Async-signal-safe, and never blocks: a terminal that reads nothing (a stalled link, a paused
-// pane) must not keep the process from ending. The settings come first; the cursor is moved below
-// the text and shown only when the terminal takes the bytes at once.
-void restore_terminal() {
-  if (signals.settings_changed != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &signals.own_settings);
-  static constexpr SignalRecord::CursorMove no_move{};
-  const SignalRecord::CursorMove& move =
-      signals.stopped_since_shown != 0 ? no_move : signals.handing_back[signals.handing_back_slot];
-  if (signals.cursor_maybe_hidden == 0 && move.size == 0) return;
-  pollfd output{STDOUT_FILENO, POLLOUT, 0};
-  if (::poll(&output, 1, 0) != 1 || (output.revents & POLLOUT) == 0) return;
-  if (move.size != 0) {
-    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, move.bytes, move.size);
-  }
-  if (signals.cursor_maybe_hidden != 0) {
-    [[maybe_unused]] const ssize_t written =
-        ::write(STDOUT_FILENO, vt::show_cursor_bytes, sizeof vt::show_cursor_bytes - 1);
-  }
-}
-
-// At exit the screen is finished first: what the program wrote last is still to go out.
-void restore_at_exit() {
-  if (signals.showing != nullptr) signals.showing->present();
-  restore_terminal();
-}
-
-// The signals whose default action ends the process; KILL and STOP cannot be caught. The
-// real-time signals end it too and are added at run time.
-constexpr int ending_signals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
-
-// The signals the program acts on while it waits: a resize, a continue after a stop, and the
-// suspend key. They are blocked at all other times, so that none slips in between a look at what
-// they note and the wait, and so that none cuts into the bytes of a screen update.
-constexpr int waking_signals[] = {SIGWINCH, SIGCONT, SIGTSTP};
-
-// The terminal is put back, then the signal ends the process by its default action, so that the
-// shell sees the usual status. The signal stays blocked while this runs, so the raised one is
-// delivered as soon as it returns; a fault (SEGV, BUS, FPE, ILL) happens again and ends it too.
-void end_by_signal(int number) {
-  restore_terminal();
-  ::signal(number, SIG_DFL);
-  ::raise(number);
-}
-
-// Ctrl+Z or SIGTSTP: the terminal is put back and the process stops as by default; once it is
-// continued, the terminal takes the key-by-key settings and the screen again (take_signals()).
-void stop_for_a_while(int) {
-  const int saved_errno = errno;
-  restore_terminal();
-  signals.stopped_since_shown = 1;
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  struct sigaction ours {};
-  ::sigaction(SIGTSTP, &stop, &ours);
-  sigset_t suspend;
-  sigemptyset(&suspend);
-  sigaddset(&suspend, SIGTSTP);
-  ::raise(SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);  // the process stops here
-  ::sigprocmask(SIG_BLOCK, &suspend, nullptr);
-  ::sigaction(SIGTSTP, &ours, nullptr);
-  signals.continued = 1;
-  errno = saved_errno;
-}
-
-void note_resize(int) {
-  signals.resized = 1;
-}
-
-void note_continue(int) {
-  signals.continued = 1;
-}
-
-// Whether the process was started with the signal ignored (nohup, a background job, a shell
-// without job control): it then stays ignored.
-bool ignored_from_start(int number) {
-  struct sigaction current {};
-  return ::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-void handle(int number, void (*handler)(int), const sigset_t& mask) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_mask = mask;
-  ::sigaction(number, &action, nullptr);
-}
-
-// What catch_signals() settled.
-struct CaughtSignals {
-  bool may_suspend = false;  // the suspend key may suspend the process
-  sigset_t waiting_mask{};   // the signal mask for a wait: the waking signals let through
-};
-
-// Installs the handlers and blocks the waking signals.
-CaughtSignals catch_signals() {
-  // One handler at a time, whatever signal comes during it: each may touch the terminal.
-  sigset_t all;
-  sigfillset(&all);
-  auto catch_ending = [&](int number) {
-    if (!ignored_from_start(number)) handle(number, end_by_signal, all);
-  };
-  for (const int number : ending_signals)
-    catch_ending(number);
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
-    catch_ending(number);
-
-  CaughtSignals caught;
-  handle(SIGWINCH, note_resize, all);
-  handle(SIGCONT, note_continue, all);
-  caught.may_suspend = !ignored_from_start(SIGTSTP);
-  if (caught.may_suspend) handle(SIGTSTP, stop_for_a_while, all);
-
-  sigset_t waking;
-  sigemptyset(&waking);
-  for (const int number : waking_signals)
-    sigaddset(&waking, number);
-  ::sigprocmask(SIG_BLOCK, &waking, &caught.waiting_mask);
-  for (const int number : waking_signals)
-    sigdelset(&caught.waiting_mask, number);
-  return caught;
-}
 
 // Key-by-key settings from the terminal's own: no line editing and no echo; the signal keys
 // Ctrl+C and Ctrl+\ kept, and Ctrl+Z when the process may suspend, but no other special keys
@@ -265,8 +91,8 @@ bool set_keyboard(const termios& settings) {
 
 }  // namespace
 
+// Whatever start() did, or did not do, is undone.
 Terminal::~Terminal() {
-  if (!started_) return;
   present();
   restore_terminal();
   signals.settings_changed = 0;
@@ -276,8 +102,6 @@ Terminal::~Terminal() {
 }
 
 void Terminal::start() {
-  if (started_) return;
-  started_ = true;
   // A terminal that cannot move the cursor is left to itself: plain text out, lines in. Standard
   // input that cannot be read is read as a stream, whose read says what is wrong with it.
   const bool cursor_moves = terminal_moves_cursor();
@@ -374,46 +198,14 @@ void Terminal::present_if_current() {
   if (screen_ && screen_->model.size == screen_->view.size) present();
 }
 
-std::optional<ScreenInfo> Terminal::screen_info() {
-  if (!screen_) return std::nullopt;
-  return platform::screen_info(screen_->model);
-}
-
-bool Terminal::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
-  if (!screen_) return false;
-  mirror_write_cells(*screen_, at, bytes, attribute);
-  return true;
-}
-
-void Terminal::set_row_continues(int row, bool continues) {
-  if (screen_) mirror_set_row_continues(*screen_, row, continues);
-}
-
-void Terminal::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {
-  if (screen_) mirror_fill_cells(*screen_, start, count, byte, attribute);
-}
-
-void Terminal::scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
-                            Attribute fill_attribute) {
-  if (screen_) mirror_scroll_cells(*screen_, source, destination, fill_byte, fill_attribute);
-}
-
-bool Terminal::set_cursor_position(Coord cell) {
-  return screen_ && platform::set_cursor_position(screen_->model, cell);
-}
-
-std::optional<bool> Terminal::cursor_visible() {
-  if (!screen_) return std::nullopt;
-  return screen_->model.cursor_visible;
-}
-
-void Terminal::set_cursor_visible(bool visible) {
-  if (screen_) screen_->model.cursor_visible = visible;
+MirroredScreen* Terminal::kept_screen() {
+  return screen_ ? &*screen_ : nullptr;
 }
 
 // The window is the whole terminal: it cannot move.
-bool Terminal::set_window(Rect window) {
-  return screen_ && window == screen_->model.window;
+int Terminal::set_window(Rect window) {
+  if (!screen_) return ENOTTY;
+  return window == screen_->model.window ? 0 : EINVAL;
 }
 
 void Terminal::beep() {
@@ -435,7 +227,7 @@ void Terminal::renew_buffer() {
   if (screen_) renew_model(*screen_);
 }
 
-long Terminal::write_stream(const char* bytes, std::size_t count) {
+Transfer Terminal::write_stream(const char* bytes, std::size_t count) {
   if (asks_again_after_stop_) {
     const std::string_view written{bytes, count};
     const std::size_t line_end = written.rfind('\n');
@@ -447,10 +239,9 @@ long Terminal::write_stream(const char* bytes, std::size_t count) {
   }
   if (const int error = write_all(STDOUT_FILENO, {bytes, count})) {
     note_output_error(error);
-    errno = error;
-    return -1;
+    return {.stop = Stop::failed, .error = error};
   }
-  return static_cast<long>(count);
+  return {.count = count};
 }
 
 int Terminal::output_error() {
@@ -466,41 +257,38 @@ std::optional<int> Terminal::quiet_time_left() const {
   return quiet_time_remaining(decoder_, std::chrono::steady_clock::now() - last_key_byte_);
 }
 
-int Terminal::read_keys(KeyCode* into, int room) {
-  if (input_ != Input::keyboard || keyboard_gone_) {
-    errno = keyboard_error_;
-    return -1;
-  }
-  if (room <= 0) return 0;
+Transfer Terminal::read_keys(KeyCode* into, int room) {
+  if (input_ != Input::keyboard) return {.stop = Stop::ended};
+  if (keyboard_gone_) return *keyboard_gone_;
+  if (room <= 0) return {};
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, 0) <= 0 || input.revents == 0) {
     // Nothing more came: an Esc that has waited out its quiet time is the Esc key.
     if (quiet_time_left() == 0) {
       if (const std::optional<KeyCode> code = decode_quiet(decoder_)) {
         into[0] = *code;
-        return 1;
+        return {.count = 1};
       }
     }
-    return 0;
+    return {};
   }
   // One code per byte at most: bytes beyond `room` stay in the terminal for the next call.
   unsigned char bytes[512];
   const ssize_t count =
       ::read(STDIN_FILENO, bytes, std::min(static_cast<std::size_t>(room), sizeof bytes));
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return {};
   if (count <= 0) {
     // Ended, or failed: hung up (EIO) with SIGHUP ignored, or not open for reading (EBADF).
-    keyboard_gone_ = true;
-    keyboard_error_ = count < 0 ? errno : 0;
-    errno = keyboard_error_;
-    return -1;
+    keyboard_gone_ =
+        count < 0 ? Transfer{.stop = Stop::failed, .error = errno} : Transfer{.stop = Stop::ended};
+    return *keyboard_gone_;
   }
   last_key_byte_ = std::chrono::steady_clock::now();
-  int taken = 0;
+  std::size_t taken = 0;
   for (ssize_t i = 0; i < count; ++i) {
     if (const std::optional<KeyCode> code = decode_byte(decoder_, bytes[i])) into[taken++] = *code;
   }
-  return taken;
+  return {.count = taken};
 }
 
 bool Terminal::wait_for_input(int timeout_ms) {
@@ -527,35 +315,34 @@ void Terminal::wait_for_keys(int timeout_ms) {
   wait_for_input(wait_ms);
 }
 
-long Terminal::read_stream(char* into, std::size_t room) {
+Transfer Terminal::read_stream(char* into, std::size_t room) {
   // With a screen, the wait for input is also a wait for resizes and stops, which the screen has
   // to follow while the input keeps it waiting.
   while (screen_) {
     present_if_current();
     // A screen that cannot be written leaves nothing to wait for.
-    if (screen_resized() || output_error_ != 0) return stream_interrupted;
+    if (screen_resized() || output_error_ != 0) return {.stop = Stop::screen_first};
     if (wait_for_input(-1)) break;
   }
   if (asks_again_after_stop_) return read_typed_lines(into, room);
   return read_some(STDIN_FILENO, into, room);
 }
 
-long Terminal::read_typed_lines(char* into, std::size_t room) {
+Transfer Terminal::read_typed_lines(char* into, std::size_t room) {
   for (;;) {
     if (signals.continued != 0) {
       signals.continued = 0;
       if (const int error = write_all(STDOUT_FILENO, unfinished_line_)) {
         note_output_error(error);
-        return stream_interrupted;
+        return {.stop = Stop::screen_first};
       }
     }
     // A line (or the end) is there once the wait says so; a continue ends the wait first.
     if (!wait_for_input(-1)) continue;
-    const long count = read_some(STDIN_FILENO, into, room);
+    const Transfer read = read_some(STDIN_FILENO, into, room);
     // The terminal echoed the answer's line end: the question's line is finished.
-    if (count > 0 && std::memchr(into, '\n', static_cast<std::size_t>(count)) != nullptr)
-      unfinished_line_.clear();
-    return count;
+    if (std::memchr(into, '\n', read.count) != nullptr) unfinished_line_.clear();
+    return read;
   }
 }
 

@@ -35,13 +35,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/buffer_device.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/screen_mirror.h"
 
 namespace platform {
 
-class Terminal final : public Device {
+class Terminal final : public BufferDevice<MirroredScreen> {
  public:
   Terminal() = default;
   Terminal(const Terminal&) = delete;
@@ -50,31 +51,23 @@ class Terminal final : public Device {
   ~Terminal() override;
 
   void start() override;
-  std::optional<ScreenInfo> screen_info() override;
-  bool write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
-  void set_row_continues(int row, bool continues) override;
-  void fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) override;
-  void scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
-                    Attribute fill_attribute) override;
-  bool set_cursor_position(Coord cell) override;
-  std::optional<bool> cursor_visible() override;
-  void set_cursor_visible(bool visible) override;
-  bool set_window(Rect window) override;
+  int set_window(Rect window) override;
   void beep() override;
   bool screen_resized() override;
   void renew_buffer() override;
-  long write_stream(const char* bytes, std::size_t count) override;
+  Transfer write_stream(const char* bytes, std::size_t count) override;
   int output_error() override;
   Input input() override;
-  int read_keys(KeyCode* into, int room) override;
+  Transfer read_keys(KeyCode* into, int room) override;
   void wait_for_keys(int timeout_ms) override;
-  long read_stream(char* into, std::size_t room) override;
+  Transfer read_stream(char* into, std::size_t room) override;
 
   // Brings the terminal to show the model now, in one write, whatever its size; nothing once a
   // write to standard output has failed.
-  void present();
+  void present() override;
 
  private:
+  MirroredScreen* kept_screen() override;
   // Acts on what the signal handlers noted: after a resize or a stop the terminal may show
   // anything and may have another size; after a stop it has the shell's settings again.
   void take_signals();
@@ -96,9 +89,8 @@ class Terminal final : public Device {
   void note_output_error(int error);
   // Reads lines the terminal edits itself; after a stop, writes the unfinished line (the question)
   // again and reads on.
-  long read_typed_lines(char* into, std::size_t room);
+  Transfer read_typed_lines(char* into, std::size_t room);
 
-  bool started_ = false;
   std::optional<MirroredScreen> screen_;  // only while standard output is a terminal
   sigset_t waiting_mask_{};               // the signal mask for a wait: resizes and stops let in
   int output_error_ = 0;                  // see output_error()
@@ -109,9 +101,9 @@ class Terminal final : public Device {
   // written again after a stop.
   bool asks_again_after_stop_ = false;
   std::string unfinished_line_;
-  bool keyboard_gone_ = false;  // it has ended, or a read of it failed
-  int keyboard_error_ = 0;      // the error of the read that failed
-  termios key_by_key_{};        // the settings it is kept in
+  // Once the keyboard has gone: how it went (it ended, or a read of it failed).
+  std::optional<Transfer> keyboard_gone_;
+  termios key_by_key_{};  // the settings it is kept in
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_key_byte_{};
 };

@@ -112,9 +112,9 @@ std::optional<ScreenInfo> WindowsConsole::screen_info() {
       .attribute = info.wAttributes};
 }
 
-bool WindowsConsole::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
-  if (!screen_) return false;
-  if (bytes.empty()) return true;
+int WindowsConsole::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
+  if (!screen_) return EBADF;
+  if (bytes.empty()) return 0;
   std::vector<CHAR_INFO> cells(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     cells[i].Char.AsciiChar = bytes[i];
@@ -123,12 +123,14 @@ bool WindowsConsole::write_cells(Coord at, std::string_view bytes, Attribute att
   const int count = static_cast<int>(bytes.size());
   // The console drops what falls outside the buffer.
   SMALL_RECT target = small_rect({at.column, at.row, at.column + count - 1, at.row});
-  return WriteConsoleOutputA(output_handle_, cells.data(), {static_cast<SHORT>(count), 1}, {0, 0},
-                             &target) != FALSE;
+  if (!WriteConsoleOutputA(output_handle_, cells.data(), {static_cast<SHORT>(count), 1}, {0, 0},
+                           &target))
+    return errno_for_windows_error(GetLastError());
+  return 0;
 }
 
 // The console keeps no lines of its own to join: a copy of its window is by rows.
-void WindowsConsole::set_row_continues(int, bool) {}
+void WindowsConsole::set_row_wraps(int, bool) {}
 
 void WindowsConsole::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {
   if (!screen_ || count <= 0) return;
@@ -149,8 +151,8 @@ void WindowsConsole::scroll_cells(Rect source, Coord destination, unsigned char 
   ScrollConsoleScreenBufferA(output_handle_, &from, nullptr, coord(destination), &fill);
 }
 
-bool WindowsConsole::set_cursor_position(Coord cell) {
-  return screen_ && SetConsoleCursorPosition(output_handle_, coord(cell)) != FALSE;
+int WindowsConsole::set_cursor_position(Coord cell) {
+  return screen_ && SetConsoleCursorPosition(output_handle_, coord(cell)) ? 0 : EINVAL;
 }
 
 std::optional<bool> WindowsConsole::cursor_visible() {
@@ -166,9 +168,9 @@ void WindowsConsole::set_cursor_visible(bool visible) {
   SetConsoleCursorInfo(output_handle_, &info);
 }
 
-bool WindowsConsole::set_window(Rect window) {
+int WindowsConsole::set_window(Rect window) {
   const SMALL_RECT shown = small_rect(window);
-  return screen_ && SetConsoleWindowInfo(output_handle_, TRUE, &shown) != FALSE;
+  return screen_ && SetConsoleWindowInfo(output_handle_, TRUE, &shown) ? 0 : EINVAL;
 }
 
 void WindowsConsole::beep() {
@@ -183,16 +185,15 @@ bool WindowsConsole::screen_resized() {
 
 void WindowsConsole::renew_buffer() {}
 
-long WindowsConsole::write_stream(const char* bytes, std::size_t count) {
+Transfer WindowsConsole::write_stream(const char* bytes, std::size_t count) {
   DWORD written = 0;
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
   if (!WriteFile(output_handle_, bytes, asked, &written, nullptr)) {
     const int error = errno_for_windows_error(GetLastError());
     if (output_error_ == 0) output_error_ = error;
-    errno = error;
-    return -1;
+    return {.stop = Stop::failed, .error = error};
   }
-  return static_cast<long>(written);
+  return {.count = written};
 }
 
 int WindowsConsole::output_error() {
@@ -203,11 +204,8 @@ Input WindowsConsole::input() {
   return input_;
 }
 
-int WindowsConsole::read_keys(KeyCode* into, int room) {
-  if (input_ != Input::keyboard || keyboard_gone_) {
-    errno = keyboard_error_;
-    return -1;
-  }
+Transfer WindowsConsole::read_keys(KeyCode* into, int room) {
+  if (input_ != Input::keyboard || keyboard_gone_) return gone_keyboard();
   install_control_handler();
   int taken = 0;
   if (room > 0 && control.close_requested.exchange(false)) into[taken++] = key_close;
@@ -235,11 +233,13 @@ int WindowsConsole::read_keys(KeyCode* into, int room) {
         into[taken++] = *code;
     }
   }
-  if (taken == 0 && keyboard_gone_) {
-    errno = keyboard_error_;
-    return -1;
-  }
-  return taken;
+  if (taken == 0 && keyboard_gone_) return gone_keyboard();
+  return {.count = static_cast<std::size_t>(taken)};
+}
+
+Transfer WindowsConsole::gone_keyboard() const {
+  if (keyboard_error_ == 0) return {.stop = Stop::ended};
+  return {.stop = Stop::failed, .error = keyboard_error_};
 }
 
 void WindowsConsole::wait_for_keys(int timeout_ms) {
@@ -252,7 +252,7 @@ void WindowsConsole::wait_for_keys(int timeout_ms) {
   WaitForMultipleObjects(count, waited, FALSE, timeout_ms < 0 ? INFINITE : timeout_ms);
 }
 
-long WindowsConsole::read_stream(char* into, std::size_t room) {
+Transfer WindowsConsole::read_stream(char* into, std::size_t room) {
   return read_some(0, into, room);
 }
 

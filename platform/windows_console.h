@@ -35,31 +35,32 @@ class WindowsConsole final : public Device {
 
   void start() override;
   std::optional<ScreenInfo> screen_info() override;
-  bool write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
-  void set_row_continues(int row, bool continues) override;
+  int write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
+  void set_row_wraps(int row, bool wraps) override;
   void fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) override;
   void scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                     Attribute fill_attribute) override;
-  bool set_cursor_position(Coord cell) override;
+  int set_cursor_position(Coord cell) override;
   std::optional<bool> cursor_visible() override;
   void set_cursor_visible(bool visible) override;
-  bool set_window(Rect window) override;
+  int set_window(Rect window) override;
   void beep() override;
   bool screen_resized() override;
   void renew_buffer() override;
-  long write_stream(const char* bytes, std::size_t count) override;
+  Transfer write_stream(const char* bytes, std::size_t count) override;
+  // Nothing is held back: the console shows every write at once.
+  void present() override {}
   int output_error() override;
   Input input() override;
-  int read_keys(KeyCode* into, int room) override;
+  Transfer read_keys(KeyCode* into, int room) override;
   void wait_for_keys(int timeout_ms) override;
-  long read_stream(char* into, std::size_t room) override;
-
-  // Nothing is held back: the console shows every write at once.
-  void present() {}
+  Transfer read_stream(char* into, std::size_t room) override;
 
  private:
   // The handler of control events, at the first look for keys, as the console's own programs do.
   void install_control_handler();
+  // What read_keys() answers once the keyboard has gone.
+  Transfer gone_keyboard() const;
 
   bool started_ = false;
   void* input_handle_ = nullptr;

@@ -286,6 +286,37 @@ TEST(ManPage, ShellExamplesGiveTheOutputShown) {
   expect_examples_give_their_output(examples);
 }
 
+// The packages .ci/run installs, the README's apt-get line and the one configuring prints when the
+// tests are off: the same list, so that a newcomer who follows either has what CI has.
+TEST(Readme, NamesThePackagesThatCiInstalls) {
+  const std::filesystem::path source = TUPLETS_SOURCE_DIR;
+  auto words_of = [](const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;)
+      words.push_back(word);
+    return words;
+  };
+  std::vector<std::string> installed;
+  const std::string script = file_text(source / ".ci/run");
+  const std::regex array(R"(\bpackages\+?=\(([^)]*)\))");
+  for (std::sregex_iterator it(script.begin(), script.end(), array), end; it != end; ++it) {
+    for (std::string& word : words_of((*it)[1].str()))
+      installed.push_back(std::move(word));
+  }
+  ASSERT_FALSE(installed.empty()) << "no packages=(...) in .ci/run";
+
+  std::smatch found;
+  const std::string readme = file_text(source / "README.md");
+  ASSERT_TRUE(
+      std::regex_search(readme, found, std::regex(R"(\n    sudo apt-get install ([^\n]*))")));
+  EXPECT_EQ(words_of(found[1].str()), installed) << "README.md";
+  const std::string cmake = file_text(source / "CMakeLists.txt");
+  ASSERT_TRUE(
+      std::regex_search(cmake, found, std::regex(R"(set\(TUPLETS_DEBIAN_PACKAGES ([^)]*)\))")));
+  EXPECT_EQ(words_of(found[1].str()), installed) << "CMakeLists.txt";
+}
+
 // The same for the README: every "$ command" in a block indented by four spaces, with the lines
 // after it up to the next command or the end of the block (empty lines inside it included).
 TEST(Readme, ShellExamplesGiveTheOutputShown) {

@@ -36,9 +36,9 @@ int hide_and_read_keys(platform::Terminal& terminal, ChildLink& link) {
   for (;;) {
     terminal.wait_for_keys(-1);
     platform::KeyCode codes[16];
-    const int count = terminal.read_keys(codes, 16);
-    if (count < 0) return 3;
-    for (int i = 0; i < count; ++i)
+    const platform::Transfer read = terminal.read_keys(codes, 16);
+    if (read.stop != platform::Stop::none) return 3;
+    for (std::size_t i = 0; i < read.count; ++i)
       if (codes[i] == 'q') std::exit(0);
   }
 }

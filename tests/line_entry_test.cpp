@@ -3,12 +3,12 @@
 // own writes scroll it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "console/line_entry.h"
 #include "console/screen.h"
 #include "platform/key_codes.h"
 #include "platform/memory_console.h"
@@ -82,6 +82,10 @@ struct EditCase {
   Coord size = {30, 4};
   bool after_title = false;  // a line of text and a line end come before the question
 };
+
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class EditKeys : public testing::TestWithParam<EditCase> {};
 

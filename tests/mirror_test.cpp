@@ -220,13 +220,13 @@ class SteppingDevice final : public Device {
 
   void start() override { device_.start(); }
   std::optional<platform::ScreenInfo> screen_info() override { return device_.screen_info(); }
-  bool write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
-    const bool written = device_.write_cells(at, bytes, attribute);
+  int write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
+    const int error = device_.write_cells(at, bytes, attribute);
     after_step_();
-    return written;
+    return error;
   }
-  void set_row_continues(int row, bool continues) override {
-    device_.set_row_continues(row, continues);
+  void set_row_wraps(int row, bool wraps) override {
+    device_.set_row_wraps(row, wraps);
   }
   void fill_cells(Coord start, int count, unsigned char byte,
                   platform::Attribute attribute) override {
@@ -238,33 +238,34 @@ class SteppingDevice final : public Device {
     device_.scroll_cells(source, destination, fill_byte, fill_attribute);
     after_step_();
   }
-  bool set_cursor_position(Coord cell) override {
-    const bool moved = device_.set_cursor_position(cell);
+  int set_cursor_position(Coord cell) override {
+    const int error = device_.set_cursor_position(cell);
     after_step_();
-    return moved;
+    return error;
   }
   std::optional<bool> cursor_visible() override { return device_.cursor_visible(); }
   void set_cursor_visible(bool visible) override {
     device_.set_cursor_visible(visible);
     after_step_();
   }
-  bool set_window(Rect window) override { return device_.set_window(window); }
+  int set_window(Rect window) override { return device_.set_window(window); }
   void beep() override { device_.beep(); }
   bool screen_resized() override { return device_.screen_resized(); }
   void renew_buffer() override {
     device_.renew_buffer();
     after_step_();
   }
-  long write_stream(const char* bytes, std::size_t count) override {
+  platform::Transfer write_stream(const char* bytes, std::size_t count) override {
     return device_.write_stream(bytes, count);
   }
+  void present() override { device_.present(); }
   int output_error() override { return device_.output_error(); }
   platform::Input input() override { return device_.input(); }
-  int read_keys(platform::KeyCode* into, int room) override {
+  platform::Transfer read_keys(platform::KeyCode* into, int room) override {
     return device_.read_keys(into, room);
   }
   void wait_for_keys(int timeout_ms) override { device_.wait_for_keys(timeout_ms); }
-  long read_stream(char* into, std::size_t room) override {
+  platform::Transfer read_stream(char* into, std::size_t room) override {
     return device_.read_stream(into, room);
   }
 
@@ -468,7 +469,7 @@ TEST(TerminalStream, OutputThatIsNotATerminalGetsThePlainBytes) {
     ::close(ends[0]);
     on_started_terminal(false, [](platform::Terminal& terminal) -> int {
       const bool screen = terminal.screen_info().has_value();
-      const bool cells = terminal.write_cells({0, 0}, "cells", grey);
+      const bool cells = terminal.write_cells({0, 0}, "cells", grey) == 0;
       terminal.set_cursor_visible(false);
       terminal.beep();
       const char text[] = "bytes\r\n\x07\x1b[2J\t";
@@ -494,7 +495,7 @@ TEST(TerminalStream, OutputThatIsNotATerminalGetsThePlainBytes) {
 
 // A known view of 10 x 3 cells showing `rows` (blank cells as spaces), the cursor at `cursor`.
 platform::TerminalView view_of(const std::vector<std::string>& rows, Coord cursor,
-                               bool wrap_pending = false) {
+                               bool pending_line_end = false) {
   platform::TerminalView view;
   view.size = {10, 3};
   view.known = true;
@@ -503,7 +504,7 @@ platform::TerminalView view_of(const std::vector<std::string>& rows, Coord curso
   for (std::size_t row = 0; row < rows.size(); ++row)
     for (std::size_t column = 0; column < rows[row].size(); ++column)
       if (rows[row][column] != ' ') view.cells[row * 10 + column] = rows[row][column];
-  view.cursor = {true, cursor, wrap_pending};
+  view.cursor = {true, cursor, pending_line_end};
   return view;
 }
 

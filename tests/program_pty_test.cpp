@@ -93,7 +93,7 @@ std::string bytes_of_echo(PtySession& session, std::string_view key) {
   session.pump(std::chrono::milliseconds(100));
   const std::size_t before = session.received().size();
   session.send(key);
-  session.wait_until([&] { return session.received().size() > before; });
+  EXPECT_TRUE(session.wait_until([&] { return session.received().size() > before; })) << "no echo";
   session.pump(std::chrono::milliseconds(100));
   return session.received().substr(before);
 }
@@ -111,7 +111,7 @@ TEST(TerminalProgram, ACharacterTypedAtTheEndOfTheTextIsOneByte) {
 // little more than the text itself.
 TEST(TerminalProgram, ATypedSessionCostsLittleMoreThanItsText) {
   const auto session = program_at_first_question({80, 25});
-  type_slowly(*session, session_keys);
+  ASSERT_TRUE(type_slowly(*session, session_keys));
   ASSERT_TRUE(session->wait_for_exit());
   std::size_t text = 0;
   for (const std::string& line : session_lines)

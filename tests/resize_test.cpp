@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/line_entry.h"
 #include "console/screen.h"
 #include "platform/key_codes.h"
 #include "platform/memory_console.h"
@@ -43,7 +42,7 @@ Step resize(Coord size) {
 // out.
 void echo_answers(Console& console) {
   clear_screen(console);
-  write_text(console, "A title", LineEnd::yes);
+  write_text(console, "A title\a", LineEnd::yes);  // the bell sounds once, when it is written
   while (const std::optional<std::string> line =
              read_line(console, "Q", QuestionSuffix::yes, LineEnd::yes))
     write_text(console, *line, LineEnd::yes);
@@ -53,16 +52,18 @@ struct Screen {
   Rows rows;
   Coord cursor;
   bool cursor_shown;
+  int bells;  // a screen written again sounds none
   friend bool operator==(const Screen&, const Screen&) = default;
 };
 
 void PrintTo(const Screen& screen, std::ostream* out) {
   *out << testing::PrintToString(screen.rows) << " cursor " << screen.cursor.column << ","
-       << screen.cursor.row << (screen.cursor_shown ? "" : " hidden");
+       << screen.cursor.row << (screen.cursor_shown ? "" : " hidden") << ", " << screen.bells
+       << " bells";
 }
 
 Screen screen_of(const MemoryConsole& device) {
-  return {screen_rows(device), device.cursor(), device.cursor_shown()};
+  return {screen_rows(device), device.cursor(), device.cursor_shown(), device.beeps()};
 }
 
 // The script run from `start` with its resizes, and the final size.
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {keys("a long answer to edit"), resize({5, 3}), key(key_left), key(key_left),
                     key(key_backspace), resize({30, 4}), key(key_home), key(key_delete),
                     resize({9, 9}), key(key_tab), keys("x"), resize({1, 1}), key(key_end),
-                    key(key_escape), keys("again"), resize({16, 6}), keys("\r")}},
+                    key(key_delete), key(key_escape), keys("again"), resize({16, 6}), keys("\r")}},
         // Home where the start of the answer has scrolled away at one size and not at the
         // other: the editor decides at the size the screen has.
         ResizeCase{"HomeOnALineWhoseStartScrolledAway",

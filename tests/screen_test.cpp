@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterFullRow,
 TEST(RowJoins, LastUntilALineEndOnTheRow) {
   Screen screen({5, 8});
   const auto continues = [&](int row) {
-    return screen.device.buffer().rows[static_cast<std::size_t>(row)].continues;
+    return screen.device.buffer().rows[static_cast<std::size_t>(row)].wraps;
   };
   // Text that fills its rows: the line end leaves an empty row (2) after it.
   write_text(screen.console, "abcdefghij", LineEnd::yes);

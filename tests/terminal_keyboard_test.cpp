@@ -24,8 +24,9 @@ TerminalChild show_key_codes(int portion) {
     for (;;) {
       terminal.wait_for_keys(-1);
       std::vector<platform::KeyCode> codes(static_cast<std::size_t>(portion));
-      const int count = terminal.read_keys(codes.data(), portion);
-      if (count < 0) return 0;
+      const platform::Transfer read = terminal.read_keys(codes.data(), portion);
+      if (read.stop != platform::Stop::none) return 0;
+      const int count = static_cast<int>(read.count);
       if (count > portion) {
         terminal.write_cells({0, 0}, "more codes than room", grey);
         return 4;

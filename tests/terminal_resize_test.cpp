@@ -38,14 +38,15 @@ Coord final_size(const Script& script) {
   return size;
 }
 
-// The program on a terminal of `size`, given the script's keys, with its resizes when `resizing`.
-// Resizes come at random moments: the keys before them may or may not have been taken in yet.
+// The program on a terminal of `size`, given the script's keys from its first question on, with
+// its resizes when `resizing`. Resizes come at random moments: the keys before them may or may not
+// have been taken in yet.
 std::unique_ptr<PtySession> play(const Script& script, Coord size, bool resizing,
                                  std::mt19937& random) {
   PtyOptions options = utf8_terminal(size);
   options.size_unknown = resizing && script.size_unknown;
   auto session = PtySession::run_program(options);
-  session->pump(milliseconds(20));
+  EXPECT_TRUE(wait_for_first_question(*session)) << "at " << size.column << "x" << size.row;
   for (const Action& action : script.actions) {
     // A lone Esc is the Esc key only when no key follows it within a moment of the program
     // reading it: the program takes it in idle, and nothing follows for a while.

@@ -22,7 +22,7 @@ std::unique_ptr<PtySession> start_program() {
 
 TEST(Typing, ASessionOfFifteenLines) {
   const auto session = start_program();
-  type_slowly(*session, session_keys);
+  ASSERT_TRUE(type_slowly(*session, session_keys));
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), 0);
 
@@ -52,14 +52,14 @@ TEST(Typing, EscAloneBlanksTheLine) {
 
 TEST(Typing, InsertingBeforeTheLastCharacter) {
   const auto session = start_program();
-  type_slowly(*session, std::string("13") + std::string(left) + "2");
+  ASSERT_TRUE(type_slowly(*session, std::string("13") + std::string(left) + "2"));
   // The echo of one key may come in several writes: wait for the last of them.
   EXPECT_TRUE(session->wait_until([&] {
     const ScreenCursor cursor = session->cursor();
     return session->row_text(2).starts_with("Rows? 123 ") && cursor.visible && cursor.column == 8;
   })) << "the 3 redrawn one cell to the right, the cursor standing on it";
 
-  type_slowly(*session, std::string("\r19") + std::string(left) + "1\r6\r");
+  ASSERT_TRUE(type_slowly(*session, std::string("\r19") + std::string(left) + "1\r6\r"));
   ASSERT_TRUE(session->wait_for_text("Another? (y/n) "));
   EXPECT_EQ(trimmed({session->row_text(2), session->row_text(3), session->row_text(4)}),
             (std::vector<std::string>{"Rows? 123", "Notes? 119", "Ticks per row? 6"}));
@@ -69,7 +69,7 @@ TEST(Typing, BackspaceAsTheTerminalSendsIt) {
   for (const std::string_view backspace : {"\x7f", "\x08"}) {
     SCOPED_TRACE(backspace == "\x7f" ? "DEL" : "Ctrl+H");
     const auto session = start_program();
-    type_slowly(*session, std::string("45") + std::string(backspace) + "\r3\r");
+    ASSERT_TRUE(type_slowly(*session, std::string("45") + std::string(backspace) + "\r3\r"));
     ASSERT_TRUE(session->wait_for_text("Ticks per row? "));
     EXPECT_EQ(trimmed({session->row_text(2), session->row_text(3)}),
               (std::vector<std::string>{"Rows? 4", "Notes? 3"}));

@@ -6,6 +6,7 @@
 
 #include "calculator/dialogue.h"
 #include "console/console.h"
+#include "tests/support/terminal_settings.h"
 
 using platform::Coord;
 
@@ -65,9 +66,17 @@ std::unique_ptr<PtySession> run_program_on(Coord size, const std::string& input,
   return session;
 }
 
+bool wait_for_first_question(PtySession& session) {
+  constexpr std::string_view first_question = "Rows? ";
+  if (session.columns() > static_cast<int>(first_question.size()))
+    return session.wait_for_text(first_question);
+  return session.wait_until(
+      [&] { return key_by_key(settings_of(session)) && !session.received().empty(); });
+}
+
 std::unique_ptr<PtySession> program_at_first_question(Coord size) {
   auto session = PtySession::run_program(utf8_terminal(size));
-  EXPECT_TRUE(session->wait_for_text("Rows? "));
+  EXPECT_TRUE(wait_for_first_question(*session));
   return session;
 }
 
@@ -88,14 +97,16 @@ std::vector<std::string_view> keys_of(std::string_view typed) {
   return keys;
 }
 
-void type_slowly(PtySession& session, std::string_view typed) {
+bool type_slowly(PtySession& session, std::string_view typed) {
   for (const std::string_view key : keys_of(typed)) {
     const ScreenShot before = session.screen_shot();
     session.send(key);
-    session.wait_until([&] {
+    const bool echoed = session.wait_until([&] {
       const ScreenShot now = session.screen_shot();
       return now.rows != before.rows || now.cursor.column != before.cursor.column ||
              now.cursor.row != before.cursor.row || session.ended();
     });
+    if (!echoed) return false;
   }
+  return true;
 }

@@ -34,10 +34,16 @@ PtyOptions utf8_terminal(platform::Coord size);
 // The real program on a terminal of `size`, its input on a pipe that holds `input` and ends.
 std::unique_ptr<PtySession> run_program_on(platform::Coord size, const std::string& input,
                                            const std::string& earlier_output = {});
+// Waits until the real program is at its first question, where typing may begin: keys typed before
+// it has taken the terminal would meet the terminal's own line editing. The question shows then;
+// a screen too narrow for "Rows? " on one row shows only the end of it, and there it is enough that
+// the program has taken the terminal and written to it.
+[[nodiscard]] bool wait_for_first_question(PtySession& session);
 // The real program on a terminal of `size` in a UTF-8 locale, waiting at its first question.
 std::unique_ptr<PtySession> program_at_first_question(platform::Coord size);
 
 // The keys in `typed`: every character is a key, and so is every escape sequence.
 std::vector<std::string_view> keys_of(std::string_view typed);
-// Types the keys one write at a time, each after the echo of the one before has begun to come in.
-void type_slowly(PtySession& session, std::string_view typed);
+// Types the keys one write at a time, each after the echo of the one before has begun to come in;
+// false when an echo never came.
+[[nodiscard]] bool type_slowly(PtySession& session, std::string_view typed);

@@ -336,7 +336,8 @@ bool PtySession::wait_until(const std::function<bool()>& condition, Duration tim
     if (condition()) return true;
     const int left = milliseconds_left(deadline);
     if (left == 0 || (ended_ && output_ended_)) return false;
-    wait_once(Duration{left});
+    // Output and the child's end wake the wait at once; the tick catches the rest.
+    wait_once(std::min(Duration{left}, condition_tick));
   }
 }
 

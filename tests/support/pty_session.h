@@ -6,7 +6,10 @@
 //   session->send("4\r");
 //
 // Every wait pumps the child's output into the emulator until its condition holds or its time is
-// up; nothing sleeps for a fixed time.
+// up, and looks again whenever the condition can have changed: output came, the child ended, or a
+// tick passed (for conditions that no output tells of, such as the terminal's settings). Nothing
+// sleeps for a fixed time. A wait that runs out of time answers false, and callers must look:
+// a test that goes on as if it had come true would pass on what it never saw.
 #pragma once
 
 #include <sys/types.h>
@@ -76,6 +79,8 @@ class PtySession {
  public:
   using Duration = std::chrono::milliseconds;
   static constexpr Duration default_timeout{10000};
+  // How often a wait looks at its condition when neither output nor the child's end wakes it.
+  static constexpr Duration condition_tick{10};
 
   // The real program (TUPLETS_BINARY), with no arguments.
   static std::unique_ptr<PtySession> run_program(const PtyOptions& options = {});
@@ -109,10 +114,11 @@ class PtySession {
   const std::string& received() const { return received_; }
 
   // --- Waiting. Each returns whether its condition came true in time.
-  bool wait_until(const std::function<bool()>& condition, Duration timeout = default_timeout);
-  bool wait_for_text(std::string_view text, Duration timeout = default_timeout);
+  [[nodiscard]] bool wait_until(const std::function<bool()>& condition,
+                                Duration timeout = default_timeout);
+  [[nodiscard]] bool wait_for_text(std::string_view text, Duration timeout = default_timeout);
   // Until the child has ended and all of its output is in.
-  bool wait_for_exit(Duration timeout = default_timeout);
+  [[nodiscard]] bool wait_for_exit(Duration timeout = default_timeout);
   // Takes in whatever output arrives within `timeout` (0: only what is there now).
   void pump(Duration timeout = Duration{0});
   // Takes in output until none has come for `quiet`: a program that writes only in answer to keys
@@ -134,7 +140,7 @@ class PtySession {
   void go();
   // For run_function(): waits until the next ChildLink::report() has come in, and with it all that
   // the child wrote before.
-  bool wait_for_report(Duration timeout = default_timeout);
+  [[nodiscard]] bool wait_for_report(Duration timeout = default_timeout);
   // What the child wrote after report `index` - 1 (or from its start) and before report `index`,
   // the marks left out. Empty for a report that has not come in.
   std::string output_before_report(int index) const;

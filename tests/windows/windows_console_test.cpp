@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,8 +76,9 @@ class OnTheConsole : public testing::Test {
   }
   std::vector<KeyCode> read(int room) {
     std::vector<KeyCode> codes(static_cast<std::size_t>(room));
-    const int count = console.read_keys(codes.data(), room);
-    codes.resize(static_cast<std::size_t>(std::max(count, 0)));
+    const platform::Transfer moved = console.read_keys(codes.data(), room);
+    EXPECT_EQ(moved.stop, platform::Stop::none);
+    codes.resize(moved.count);
     return codes;
   }
   WindowsConsole console;
@@ -93,10 +95,11 @@ TEST_F(OnTheConsole, CellsAreWrittenFilledAndScrolledInTheBuffer) {
   ASSERT_GE(screen.size.column, 20);
   ASSERT_GE(screen.size.row, 6);
   console.fill_cells({0, 2}, 3 * screen.size.column, ' ', platform::default_attribute);
-  EXPECT_TRUE(console.write_cells({2, 2}, "abc\x07\xff", platform::default_attribute));
+  EXPECT_EQ(console.write_cells({2, 2}, "abc\x07\xff", platform::default_attribute), 0);
   EXPECT_EQ(cells_at({0, 2}, 8), "  abc\x07\xff ");
   // Cells past the right edge are dropped, not wrapped.
-  EXPECT_TRUE(console.write_cells({screen.size.column - 2, 3}, "wxyz", platform::default_attribute));
+  EXPECT_EQ(console.write_cells({screen.size.column - 2, 3}, "wxyz", platform::default_attribute),
+            0);
   EXPECT_EQ(cells_at({screen.size.column - 2, 3}, 3), "wx ");
   console.fill_cells({4, 4}, 3, '#', platform::default_attribute);
   EXPECT_EQ(cells_at({3, 4}, 5), " ### ");
@@ -108,16 +111,16 @@ TEST_F(OnTheConsole, CellsAreWrittenFilledAndScrolledInTheBuffer) {
 
 TEST_F(OnTheConsole, CursorAndWindow) {
   const platform::ScreenInfo screen = *console.screen_info();
-  EXPECT_TRUE(console.set_cursor_position({3, 1}));
+  EXPECT_EQ(console.set_cursor_position({3, 1}), 0);
   EXPECT_EQ(console.screen_info()->cursor, (Coord{3, 1}));
-  EXPECT_FALSE(console.set_cursor_position({screen.size.column, 0}));
+  EXPECT_EQ(console.set_cursor_position({screen.size.column, 0}), EINVAL);
   EXPECT_EQ(console.screen_info()->cursor, (Coord{3, 1}));
   console.set_cursor_visible(false);
   EXPECT_EQ(console.cursor_visible(), false);
   console.set_cursor_visible(true);
   EXPECT_EQ(console.cursor_visible(), true);
-  EXPECT_TRUE(console.set_window(screen.window));
-  EXPECT_FALSE(console.set_window({0, 0, screen.size.column, screen.size.row}));
+  EXPECT_EQ(console.set_window(screen.window), 0);
+  EXPECT_EQ(console.set_window({0, 0, screen.size.column, screen.size.row}), EINVAL);
   EXPECT_FALSE(console.screen_resized());
 }
 
