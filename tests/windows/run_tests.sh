@@ -22,8 +22,15 @@ wineserver=$(dirname "$wine")/wineserver
 "$wineserver" -w
 "$wineserver" -p
 # Wine's own services start again with the new server and keep whatever standard streams they
-# get: not the pipes of the tests below, which would then never end.
+# get: not the pipes of the tests below, which would then never end. In a new prefix they go on
+# starting after that first program has ended, and a program started meanwhile may fail to start
+# at all: the tests wait until Wine's remote procedure call service is up, and a few seconds more.
 "$wine" "$windows/tuplets.exe" --version > /dev/null 2>&1
+for ((i = 0; i < 60; i++)); do
+  pgrep -f 'system32\\rpcss.exe' > /dev/null && break
+  sleep 0.5
+done
+sleep 3
 trap '"$wineserver" -k 2>/dev/null' EXIT
 echo "Wine ready after $((SECONDS - started)) s"
 
