@@ -79,8 +79,6 @@ WindowsConsole::~WindowsConsole() {
 }
 
 void WindowsConsole::start() {
-  if (started_) return;
-  started_ = true;
   input_handle_ = GetStdHandle(STD_INPUT_HANDLE);
   output_handle_ = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
@@ -205,7 +203,8 @@ Input WindowsConsole::input() {
 }
 
 Transfer WindowsConsole::read_keys(KeyCode* into, int room) {
-  if (input_ != Input::keyboard || keyboard_gone_) return gone_keyboard();
+  if (input_ != Input::keyboard) return {.stop = Stop::ended};
+  if (keyboard_gone_) return *keyboard_gone_;
   install_control_handler();
   int taken = 0;
   if (room > 0 && control.close_requested.exchange(false)) into[taken++] = key_close;
@@ -214,16 +213,16 @@ Transfer WindowsConsole::read_keys(KeyCode* into, int room) {
   while (taken < room) {
     DWORD waiting = 0;
     if (!PeekConsoleInputA(input_handle_, events, 1, &waiting)) {
-      keyboard_gone_ = true;
-      keyboard_error_ = errno_for_windows_error(GetLastError());
+      keyboard_gone_ =
+          Transfer{.stop = Stop::failed, .error = errno_for_windows_error(GetLastError())};
       break;
     }
     if (waiting == 0) break;
     DWORD read = 0;
     const DWORD wanted = static_cast<DWORD>(std::min(room - taken, events_per_read));
     if (!ReadConsoleInputA(input_handle_, events, wanted, &read)) {
-      keyboard_gone_ = true;
-      keyboard_error_ = errno_for_windows_error(GetLastError());
+      keyboard_gone_ =
+          Transfer{.stop = Stop::failed, .error = errno_for_windows_error(GetLastError())};
       break;
     }
     for (DWORD i = 0; i < read; ++i) {
@@ -233,13 +232,8 @@ Transfer WindowsConsole::read_keys(KeyCode* into, int room) {
         into[taken++] = *code;
     }
   }
-  if (taken == 0 && keyboard_gone_) return gone_keyboard();
+  if (taken == 0 && keyboard_gone_) return *keyboard_gone_;
   return {.count = static_cast<std::size_t>(taken)};
-}
-
-Transfer WindowsConsole::gone_keyboard() const {
-  if (keyboard_error_ == 0) return {.stop = Stop::ended};
-  return {.stop = Stop::failed, .error = keyboard_error_};
 }
 
 void WindowsConsole::wait_for_keys(int timeout_ms) {

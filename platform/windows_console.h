@@ -59,10 +59,6 @@ class WindowsConsole final : public Device {
  private:
   // The handler of control events, at the first look for keys, as the console's own programs do.
   void install_control_handler();
-  // What read_keys() answers once the keyboard has gone.
-  Transfer gone_keyboard() const;
-
-  bool started_ = false;
   void* input_handle_ = nullptr;
   void* output_handle_ = nullptr;
   bool screen_ = false;  // standard output is a console screen buffer
@@ -70,8 +66,8 @@ class WindowsConsole final : public Device {
   int output_error_ = 0;
 
   bool handler_installed_ = false;
-  bool keyboard_gone_ = false;  // its events can no longer be read
-  int keyboard_error_ = 0;
+  // Once its events can no longer be read: the failure that read_keys() answers from then on.
+  std::optional<Transfer> keyboard_gone_;
   KeypadComposition composition_;
 };
 
