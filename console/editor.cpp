@@ -7,8 +7,6 @@
 
 namespace {
 
-using platform::KeyCode;
-
 // The cell n text positions after `from` (before it when n is negative), rows of `columns` cells.
 TextCell cell_after(TextCell from, int n, int columns) {
   const int index = (from.column - 1) + n;

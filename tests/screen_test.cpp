@@ -103,19 +103,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, AfterFullRow,
 // a line of its own.
 TEST(RowJoins, LastUntilALineEndOnTheRow) {
   Screen screen({5, 8});
-  const auto continues = [&](int row) {
+  const auto wraps = [&](int row) {
     return screen.device.buffer().rows[static_cast<std::size_t>(row)].wraps;
   };
   // Text that fills its rows: the line end leaves an empty row (2) after it.
   write_text(screen.console, "abcdefghij", LineEnd::yes);
-  EXPECT_TRUE(continues(0));
-  EXPECT_FALSE(continues(1));
+  EXPECT_TRUE(wraps(0));
+  EXPECT_FALSE(wraps(1));
   write_text(screen.console, "klmnopq", LineEnd::no);
-  EXPECT_TRUE(continues(3));
+  EXPECT_TRUE(wraps(3));
   set_cursor(screen.console, 4, 4, Visibility::keep);  // back on the first row of that text
   write_text(screen.console, "", LineEnd::yes);
-  EXPECT_FALSE(continues(3));
-  EXPECT_TRUE(continues(0));
+  EXPECT_FALSE(wraps(3));
+  EXPECT_TRUE(wraps(0));
 }
 
 // --- The bottom row: text that fills it scrolls only when more follows.
