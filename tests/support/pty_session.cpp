@@ -30,6 +30,19 @@ void fail(const char* what) {
   std::abort();
 }
 
+// Where the bytes up to `end` stop holding only whole UTF-8 characters: before a character whose
+// last bytes have not arrived yet. The emulator takes a character whole or not at all (libvterm
+// 0.1 shows a character split between two writes as two U+FFFD), so the rest waits for them.
+std::size_t end_of_whole_characters(const std::string& bytes, std::size_t begin, std::size_t end) {
+  for (std::size_t back = 1; back <= 3 && back <= end - begin; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[end - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: its lead is further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? end - back : end;
+  }
+  return end;
+}
+
 void make_pipe(int ends[2]) {
   if (::pipe2(ends, O_CLOEXEC) != 0) fail("pipe2");
 }
@@ -274,14 +287,16 @@ void PtySession::feed(const char* bytes, std::size_t count) {
   for (std::size_t at = received_.find(report_mark, look_from); at != std::string::npos;
        at = received_.find(report_mark, look_from)) {
     look_from = at + report_mark.size();
-    vterm_input_write(emulator_->terminal, received_.data() + emulated_, look_from - emulated_);
-    emulated_ = look_from;
+    emulate_up_to(look_from);
     reports_.emplace_back(at, look_from);
     report_screens_.push_back(screen_shot());
   }
-  vterm_input_write(emulator_->terminal, received_.data() + emulated_,
-                    received_.size() - emulated_);
-  emulated_ = received_.size();
+  emulate_up_to(end_of_whole_characters(received_, emulated_, received_.size()));
+}
+
+void PtySession::emulate_up_to(std::size_t end) {
+  vterm_input_write(emulator_->terminal, received_.data() + emulated_, end - emulated_);
+  emulated_ = end;
 }
 
 bool PtySession::reap(bool block) {
@@ -308,8 +323,12 @@ void PtySession::wait_once(Duration timeout) {
         feed(buffer, static_cast<std::size_t>(count));
         continue;
       }
-      // EIO: every holder of the terminal's other side has closed it.
-      if (count == 0 || (errno != EAGAIN && errno != EINTR)) output_ended_ = true;
+      // EIO: every holder of the terminal's other side has closed it. A character left unfinished
+      // is shown as the terminal would show it.
+      if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
+        output_ended_ = true;
+        emulate_up_to(received_.size());
+      }
       if (count < 0 && errno == EINTR) continue;
       break;
     }

@@ -161,6 +161,7 @@ class PtySession {
   explicit PtySession(const PtyOptions& options);
   void start(const std::function<void(ChildLink&)>& child);
   void feed(const char* bytes, std::size_t count);
+  void emulate_up_to(std::size_t end);  // gives the emulator received_ up to `end`
   bool reap(bool block);
   // Waits up to `timeout` for output or the child's end; takes in what came.
   void wait_once(Duration timeout);
