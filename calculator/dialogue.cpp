@@ -1,6 +1,5 @@
 #include "calculator/dialogue.h"
 
-#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +36,11 @@ std::optional<float> ask_whole_number(Console& console, const Question& question
   }
 }
 
-// Upper-cases byte by byte under the character-type locale.
+// Upper-cases the ASCII letters byte by byte; every other byte stays as it is, whatever the locale
+// or code page, so that an answer means the same on every system.
 std::string upper_cased(std::string text) {
   for (char& byte : text) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (std::islower(code)) byte = static_cast<char>(std::toupper(code));
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
   }
   return text;
 }

@@ -1,7 +1,6 @@
 #include "console/number_syntax.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -13,11 +12,9 @@
 // - A "nan" item yields the default quiet NaN with the typed sign; a parenthesised payload is read
 //   past and not used. A floating item that holds no number at all ("-." for instance) yields +0,
 //   like any other text without a number; a typed zero keeps its sign ("-0.0" gives -0).
-// - White space before a decimal integer is what isspace() reports under the user's character-type
-//   locale (LC_CTYPE), as the C library's strtoul skips it; so whether a byte above 127 counts
-//   depends on that locale (in the C and UTF-8 locales none does). The floating route is
-//   independent of every locale: it skips only the six ASCII white-space characters and its
-//   decimal point is always ".".
+// - White space before a number is the six ASCII white-space characters on every route, and no
+//   byte above 127: the program classifies bytes itself, never by a locale or a code page, so
+//   that the same bytes give the same number on every system. The decimal point is always ".".
 
 namespace {
 
@@ -31,6 +28,12 @@ struct LineChars {
     if (source.next > 0) --source.next;
   }
 };
+
+// Space, tab, line feed, vertical tab, form feed and carriage return: what may stand before a
+// number's sign.
+bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // --- Integer routes.
 
@@ -92,12 +95,12 @@ bool take_sign(std::string_view text, std::size_t& i) {
   return text[i++] == '-';
 }
 
-// White space, a sign and decimal digits, as strtoul reads them. Items on the integer routes are
+// White space, a sign and decimal digits, in the form strtoul reads them. Items on the integer routes are
 // short enough (at most 18 characters) that the digits never exceed the width.
 template <typename Unsigned>
 IntegerText<Unsigned> decimal_value(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+  while (i < text.size() && is_ascii_space(text[i]))
     ++i;
   const bool negative = take_sign(text, i);
   const std::size_t digits_at = i;
@@ -122,10 +125,6 @@ ItemNumber integer_route(std::string_view item) {
 }
 
 // --- Floating route.
-
-bool is_ascii_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // Whether `text` begins with the word, in any mix of ASCII case (no locale involved).
 bool starts_with_letters(std::string_view text, std::string_view lower_case_word) {

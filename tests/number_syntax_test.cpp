@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <clocale>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,28 @@ TEST(ReadItemNumber, TakesTheNumberAtTheStartOfTheItem) {
     EXPECT_NE(number.value, number.value);
     EXPECT_EQ(number.length, length);
   }
+}
+
+// White space before a number is ASCII only, on both routes and on every system: a locale or a
+// code page that counts a byte above 127 as white space (0xA0 is one in code page 1252) changes
+// nothing. The user's locale is taken, as the program takes it.
+TEST(ReadItemNumber, NoByteAbove127IsWhiteSpace) {
+  std::setlocale(LC_CTYPE, "");
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool ascii_space = byte == ' ' || (byte >= '\t' && byte <= '\r');
+    if (byte < 128 && !ascii_space) continue;
+    const std::string item = std::string(1, static_cast<char>(byte)) + "13";
+    SCOPED_TRACE("byte " + std::to_string(byte));
+    for (const bool floating : {false, true}) {
+      const ItemNumber number = read_item_number(item, floating);
+      EXPECT_EQ(number.value, ascii_space ? 13.0f : 0.0f);
+      EXPECT_EQ(number.length, ascii_space ? 3u : 0u);
+    }
+    // As a typed line: a line end ends the line before the number.
+    const bool line_end = byte == '\n' || byte == '\r';
+    EXPECT_EQ(parse_number(item), ascii_space && !line_end ? 13.0f : 0.0f);
+  }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(WholeNumber, IsOneNumberAndNothingElse) {
