@@ -1,6 +1,7 @@
 // tuplets: where the notes of a tuplet fall in a tracker pattern.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfenv>
 #include <clocale>
 #include <cstddef>
@@ -14,6 +15,9 @@
 #include "console/console.h"
 #include "platform/stream_io.h"
 #include "platform/system_console.h"
+#ifdef _WIN32
+#include "platform/windows_arguments.h"
+#endif
 
 namespace {
 
@@ -26,10 +30,39 @@ void tell(std::string_view line) {
   platform::write_all(STDERR_FILENO, std::string(message_prefix) + std::string(line) + "\n");
 }
 
+// The words for an error, in the words of the GNU C library, so that one fault reads the same on
+// every system: the C library of Windows words some of these otherwise, or not at all.
+std::string error_text(int error) {
+  switch (error) {
+    case EBADF:
+      return "Bad file descriptor";
+    case EISDIR:
+      return "Is a directory";
+    case EPIPE:
+      return "Broken pipe";
+    case ENOSPC:
+      return "No space left on device";
+    case EIO:
+      return "Input/output error";
+    case EACCES:
+      return "Permission denied";
+    case EINVAL:
+      return "Invalid argument";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    case EFBIG:
+      return "File too large";
+    case ECONNRESET:
+      return "Connection reset by peer";
+    default:
+      return std::strerror(error);
+  }
+}
+
 // A standard stream that failed leaves the program nothing to do, and its status must not say
 // success: `what` could not be done, for the reason `error` names.
 int failed(std::string_view what, int error) {
-  tell("cannot " + std::string(what) + ": " + std::strerror(error));
+  tell("cannot " + std::string(what) + ": " + error_text(error));
   return failure_status;
 }
 
@@ -75,32 +108,15 @@ int exit_status(const Outcome& outcome) {
   return failure_status;
 }
 
-// Whether every argument is plain ASCII, whose white space is the same in every locale.
-bool arguments_are_ascii(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    for (const char* c = argv[i]; *c != '\0'; ++c) {
-      if (static_cast<unsigned char>(*c) > 127) return false;
-    }
-  }
-  return true;
-}
-
-// Character classification and case mapping follow the user's locale; nothing else does.
+// The terminal shows the screen's bytes, and reads typed characters, in the character set of the
+// user's locale. Nothing else follows it: the program classifies bytes itself.
 void take_character_locale() {
   std::setlocale(LC_CTYPE, "");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, const char* const* argv) {
   // Ties go to the even neighbour in every rounding the placement and the range tests rely on.
   std::fesetround(FE_TONEAREST);
-  // Numbers on the command line are read under the locale too, as at the questions; but reading it
-  // takes as long as the rest of an answer, and only a byte above 127 could be classified
-  // differently, so plain arguments are read without it.
-  const bool ascii_arguments = arguments_are_ascii(argc, argv);
-  if (!ascii_arguments) take_character_locale();
-
   const CommandLine command_line = read_command_line(argc, argv);
   switch (command_line.request) {
     case CommandLineRequest::usage:
@@ -116,7 +132,8 @@ int main(int argc, char** argv) {
     case CommandLineRequest::dialogue:
       break;
   }
-  if (ascii_arguments) take_character_locale();
+  // Only the terminal needs the locale, and reading it takes as long as the rest of an answer.
+  take_character_locale();
 
   platform::SystemConsole terminal;
   Console console;
@@ -129,3 +146,21 @@ int main(int argc, char** argv) {
     outcome = {Outcome::Kind::output_failed, output_error};
   return exit_status(outcome);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Linked with -municode: the arguments as the user typed them, in UTF-16, read as UTF-8.
+int wmain(int argc, wchar_t** wide_argv) {
+  const std::vector<std::string> arguments = platform::utf8_arguments(argc, wide_argv);
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments)
+    argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  return run(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) {
+  return run(argc, argv);
+}
+#endif
