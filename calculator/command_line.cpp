@@ -11,19 +11,31 @@
 
 namespace {
 
-// What --help prints: a screenful, the rest is the manual page's. Every statement here is one the
-// program keeps; doc/tuplets.1 says the same at more length, and tests/documentation_test.cpp keeps
-// the two in step.
-constexpr std::string_view usage = R"usage(Usage: tuplets
+// What --help prints: a screenful, the rest is the manual page's (on Windows, the README's, which
+// comes beside the program in its zip). Every statement here is one the program keeps; on POSIX
+// systems doc/tuplets.1 says the same at more length, and tests/documentation_test.cpp keeps the
+// two in step.
+constexpr std::string_view usage_forms = R"usage(Usage: tuplets
   or:  tuplets ROWS NOTES TICKS [ROWS NOTES TICKS]...
   or:  tuplets -h | --help | --version
 Where N notes spread evenly over R rows of T ticks fall in a tracker pattern.
 
 Without arguments it asks Rows? (3 to 256), Notes? (2 to rows - 1) and Ticks
 per row? (1 to 256), writes a line of each note's row and tick (in hexadecimal)
-and asks Another? (y/n). Ctrl+D on an empty answer ends the input. From a file
+)usage";
+
+// A terminal has a key that ends the input; the Windows console has none.
+#ifdef _WIN32
+constexpr std::string_view usage_input = R"usage(and asks Another? (y/n). From a file or a pipe it reads the numbers without
+asking.
+)usage";
+#else
+constexpr std::string_view usage_input = R"usage(and asks Another? (y/n). Ctrl+D on an empty answer ends the input. From a file
 or a pipe it reads the numbers without asking.
-With arguments it writes such a line for every three numbers, and nothing else
+)usage";
+#endif
+
+constexpr std::string_view usage_rest = R"usage(With arguments it writes such a line for every three numbers, and nothing else
 (tuplets 13 4 6 prints 0:0 3:2 6:3 9:4).
 
 Options:
@@ -36,8 +48,16 @@ Exit status:
   1  the input ended at a number, or reading or writing failed; stderr says why
   2  a mistake on the command line; stderr says which
 
-See tuplets(1) for the numbers, the keys, resizing and piped use.
 )usage";
+
+// Where the rest is told: the manual page installed with the program, or the README beside it.
+#ifdef _WIN32
+constexpr std::string_view usage_see_also =
+    "See README.txt beside tuplets.exe for the numbers, the keys and piped use.\n";
+#else
+constexpr std::string_view usage_see_also =
+    "See tuplets(1) for the numbers, the keys, resizing and piped use.\n";
+#endif
 
 constexpr std::string_view try_help = "Try 'tuplets --help' for more information.\n";
 
@@ -233,6 +253,8 @@ CommandLine read_command_line(int argc, const char* const* argv) {
 }
 
 std::string_view usage_text() {
+  static const std::string usage = std::string(usage_forms) + std::string(usage_input) +
+                                   std::string(usage_rest) + std::string(usage_see_also);
   return usage;
 }
 

@@ -128,7 +128,9 @@ constexpr std::array<KeyRow, 0x59> scan_code_keys{{
     {x(0x53), '.', x(0x93), 0},                     // 53 keypad . / Delete
     {0, 0, 0, 0},                                   // 54 SysRq
     {0, 0, 0, 0},                                   // 55
-    {'\\', '|', 0, 0},                              // 56 the key beside left Shift
+    // The key beside left Shift on 102-key keyboards: with Alt, its scan code, as the keys the
+    // PC keyboard gave no Alt code of its own (keypad *, - and +).
+    {'\\', '|', 0, x(0x56)},                        // 56
     {x(0x85), x(0x87), x(0x89), x(0x8B)},           // 57 F11
     {x(0x86), x(0x88), x(0x8A), x(0x8C)},           // 58 F12
 }};

@@ -111,6 +111,27 @@ TEST(WindowsKeys, EachPressGivesTheCodeOfItsKey) {
   }
 }
 
+// Alt with any key of the main block that types a character (but the space bar) gives a code the
+// editor ignores, whatever character the layout puts on the key: the key's own character with Alt
+// inserts nothing. The keypad's operators likewise.
+TEST(WindowsKeys, AltWithAnyCharacterKeyInsertsNothing) {
+  std::vector<int> character_keys = {0x37, 0x4A, 0x4E, 0x56};  // keypad *, - and +; the 102nd key
+  for (const auto& [first, last] : {std::pair{0x02, 0x0D}, std::pair{0x10, 0x1B},
+                                    std::pair{0x1E, 0x29}, std::pair{0x2B, 0x35}}) {
+    for (int scan_code = first; scan_code <= last; ++scan_code)
+      character_keys.push_back(scan_code);
+  }
+  EXPECT_EQ(character_keys.size(), 51u);
+  for (const int scan_code : character_keys) {
+    for (const int character : {int{'a'}, int{'1'}, int{'-'}, int{'\\'}, int{'<'}, int{'#'}, 0xE9}) {
+      const std::optional<KeyCode> code =
+          platform::lookup_key_code(press(0x41, scan_code, static_cast<unsigned char>(character),
+                                          alt, character));
+      EXPECT_TRUE(code && *code > 255) << "scan code " << scan_code << ", character " << character;
+    }
+  }
+}
+
 // What a run of events gives, event after event.
 std::vector<KeyCode> codes_of(const std::vector<ConsoleKeyEvent>& events) {
   KeypadComposition composition;
