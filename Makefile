@@ -12,12 +12,15 @@ FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
 # Targets whose inputs are scripts, where the long ones matter most: tried up to 4 KB from the start.
 FUZZ_LONG_INPUTS = editor_screen_fuzz
-# The Windows build: cross-built with mingw-w64, tested under Wine (64-bit).
-WINDOWS_DIR ?= build-windows
+# The Windows build: cross-built with mingw-w64, for 64-bit Windows, or for 32-bit Windows with
+# ARCH=i686 (`make windows32` for short). The 64-bit build is tested under Wine; the 32-bit one is
+# checked without running it (windows-check), as this machine cannot run 32-bit programs.
+WINDOWS_ARCH = $(if $(filter i686,$(ARCH)),i686,x86_64)
+WINDOWS_DIR ?= $(if $(filter i686,$(WINDOWS_ARCH)),build-windows32,build-windows)
 WINE ?= /usr/lib/wine/wine64
 
 .PHONY: all configure program run test bench package install uninstall sanitize fuzz format clean \
-  windows windows-test windows-package
+  windows windows32 windows-check windows-test windows-package
 
 all: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -86,23 +89,36 @@ uninstall:
 	cmake -DMANIFEST=$(BUILD_DIR)/installed.sha256 -P cmake/uninstall.cmake
 	rm -f $(BUILD_DIR)/install_manifest.txt
 
-# $(WINDOWS_DIR)/tuplets.exe for 64-bit Windows. Needs g++-mingw-w64-x86-64.
+# $(WINDOWS_DIR)/tuplets.exe for 64-bit Windows, or 32-bit with ARCH=i686. Needs
+# g++-mingw-w64-x86-64 (or g++-mingw-w64-i686).
 windows:
-	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/windows-$(WINDOWS_ARCH).cmake \
 	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_DIR) --target tuplets -j $(JOBS)
 
-# $(WINDOWS_DIR)/tuplets-<version>-win64.zip: tuplets.exe, README.txt and LICENSE.txt (CRLF).
+windows32:
+	$(MAKE) windows ARCH=i686
+
+# The program built, then checked without running it: a console program for its processor that
+# imports only the DLLs of Windows itself. Needs file.
+windows-check: windows
+	bash tests/windows/check_program.sh $(WINDOWS_DIR)/tuplets.exe $(WINDOWS_ARCH)
+
+# $(WINDOWS_DIR)/tuplets-<version>-win64.zip (win32 with ARCH=i686): tuplets.exe, README.txt and
+# LICENSE.txt (CRLF), the same bytes whenever one commit is built.
 windows-package: windows
 	cmake --build $(WINDOWS_DIR) --target windows_package
 
-# The Windows build's tests under Wine: the unit tests, cross-built; the known runs on pipes, byte
-# for byte against the POSIX build; the screen tests in Wine's console, in tmux. Needs
-# g++-mingw-w64-x86-64, googletest, wine64 and tmux, and the POSIX test libraries.
+# The Windows build's tests under Wine: the program and its zip checked; the unit tests,
+# cross-built; the known runs on pipes, byte for byte against the POSIX build; the screen tests in
+# Wine's console, in tmux. Needs g++-mingw-w64-x86-64, googletest, wine64, tmux and file, and the
+# POSIX test libraries.
 windows-test:
+	@test $(WINDOWS_ARCH) = x86_64 || \
+	  { echo "make windows-test runs the 64-bit build: this machine cannot run 32-bit programs"; exit 1; }
 	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTUPLETS_WINDOWS_TESTS=ON $(CMAKE_FLAGS)
-	cmake --build $(WINDOWS_DIR) --target windows_tests -j $(JOBS)
+	cmake --build $(WINDOWS_DIR) --target windows_tests windows_package -j $(JOBS)
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) --target compare_runs -j $(JOBS)
 	bash tests/windows/run_tests.sh $(WINE) $(WINDOWS_DIR) $(BUILD_DIR)

@@ -3,8 +3,9 @@
 #
 #   run_tests.sh WINE WINDOWS_BUILD_DIR POSIX_BUILD_DIR
 #
-# 1. the unit tests, cross-built; 2. the known runs on pipes and the number vectors, by both builds,
-# compared byte for byte; 3. the screen tests in Wine's console inside tmux.
+# 1. the program and its zip; 2. the unit tests, cross-built; 3. the known runs on pipes and the
+# number vectors, by both builds, compared byte for byte; 4. the screen tests in Wine's console
+# inside tmux.
 set -uo pipefail
 wine=$1
 windows=$(cd "$2" && pwd)
@@ -35,6 +36,26 @@ trap '"$wineserver" -k 2>/dev/null' EXIT
 echo "Wine ready after $((SECONDS - started)) s"
 
 failed=()
+echo "== the program and its zip"
+# A 64-bit console program importing only Windows' own DLLs; its help names no key the console
+# lacks and sends the reader only to what the zip holds beside the program.
+bash "$here/check_program.sh" "$windows/tuplets.exe" x86_64 || failed+=(program)
+help=$("$wine" "$windows/tuplets.exe" --help)
+zip=$(ls "$windows"/tuplets-*-win64.zip)
+listing=$(cmake -E tar tf "$zip")
+if grep -q 'Ctrl+D' <<< "$help"; then
+  echo "tuplets.exe --help names Ctrl+D, which the console does not have"
+  failed+=(help)
+fi
+see=$(sed -n 's/^See \([^ ]*\) .*/\1/p' <<< "$help")
+if [[ -z $see ]] || ! grep -q "/$see\$" <<< "$listing"; then
+  echo "tuplets.exe --help sends the reader to '$see', which $(basename "$zip") does not hold:"
+  echo "$listing"
+  failed+=(help)
+else
+  echo "--help points at $see, which $(basename "$zip") holds"
+fi
+
 echo "== unit tests"
 for test in "$windows"/tests/*_test.exe; do
   name=$(basename "$test" .exe)
