@@ -69,7 +69,9 @@ for test in "$windows"/tests/*_test.exe; do
 done
 
 echo "== the same bytes as the POSIX build"
-if TUPLETS_WINE=$wine TUPLETS_EXE=$windows/tuplets.exe "$posix/tests/compare_runs" --gtest_brief=1; then
+if TUPLETS_WINE=$wine TUPLETS_EXE=$windows/tuplets.exe \
+  TUPLETS_START_WITHOUT_INPUT=$windows/tests/start_without_input.exe \
+  "$posix/tests/compare_runs" --gtest_brief=1; then
   :
 else
   failed+=(compare_runs)
