@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 #include "platform/key_codes.h"
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 
 namespace {
 

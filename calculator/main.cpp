@@ -16,7 +16,7 @@
 #include "platform/stream_io.h"
 #include "platform/system_console.h"
 #ifdef _WIN32
-#include "platform/windows_arguments.h"
+#include "platform/windows/windows_arguments.h"
 #endif
 
 namespace {

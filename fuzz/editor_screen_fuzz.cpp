@@ -26,8 +26,8 @@
 #include "console/screen.h"
 #include "platform/buffer_device.h"
 #include "platform/key_codes.h"
-#include "platform/memory_console.h"
-#include "platform/screen_mirror.h"
+#include "tests/support/memory_console.h"
+#include "platform/posix/screen_mirror.h"
 
 namespace {
 

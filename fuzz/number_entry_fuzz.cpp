@@ -14,7 +14,7 @@
 
 #include "console/number_entry.h"
 #include "console/number_syntax.h"
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/screen_buffer.h"
-#include "platform/screen_mirror.h"
+#include "platform/posix/screen_mirror.h"
 
 namespace platform {
 

@@ -2,12 +2,12 @@
 #pragma once
 
 #ifdef _WIN32
-#include "platform/windows_console.h"
+#include "platform/windows/windows_console.h"
 namespace platform {
 using SystemConsole = WindowsConsole;
 }
 #else
-#include "platform/terminal.h"
+#include "platform/posix/terminal.h"
 namespace platform {
 using SystemConsole = Terminal;
 }

@@ -1,5 +1,5 @@
 // Code page 437 glyphs and their way back from typed characters.
-#include "platform/code_page.h"
+#include "platform/posix/code_page.h"
 
 #include <gtest/gtest.h>
 

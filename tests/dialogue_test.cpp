@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/key_codes.h"
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 
 namespace {
 

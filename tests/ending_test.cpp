@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/key_codes.h"
-#include "platform/terminal.h"
+#include "platform/posix/terminal.h"
 #include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/terminal_child.h"

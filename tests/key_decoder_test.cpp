@@ -1,7 +1,7 @@
 // Terminal bytes to key codes: every key a terminal sends, fed whole and split at every byte, and
 // what broken, cut-short and unknown input must never do (insert a character, swallow a key,
 // stick).
-#include "platform/key_decoder.h"
+#include "platform/posix/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/key_codes.h"
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/screen_rows.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_console.h"
-#include "platform/screen_mirror.h"
-#include "platform/terminal.h"
+#include "tests/support/memory_console.h"
+#include "platform/posix/screen_mirror.h"
+#include "platform/posix/terminal.h"
 #include "tests/support/expected_screens.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/terminal_child.h"

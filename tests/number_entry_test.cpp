@@ -18,7 +18,7 @@
 
 #include "calculator/placement.h"
 #include "console/stream_source.h"
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/process.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "calculator/placement.h"
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/expected_screens.h"
 #include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"

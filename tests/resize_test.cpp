@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "platform/key_codes.h"
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/screen_rows.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 
 namespace {
 

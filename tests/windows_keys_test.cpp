@@ -1,6 +1,6 @@
 // Key events of the Windows console to key codes: the grey keys, the keypad in both NumLock states,
 // the keys that must insert nothing, characters of other layouts, and Alt with keypad digits.
-#include "platform/windows_keys.h"
+#include "platform/windows/windows_keys.h"
 
 #include <gtest/gtest.h>
 

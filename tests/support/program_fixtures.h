@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/pty_session.h"
 
 struct Calculation {

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/code_page.h"
+#include "platform/posix/code_page.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 
 using Rows = std::vector<std::string>;
 

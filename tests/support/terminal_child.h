@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "platform/platform.h"
-#include "platform/terminal.h"
+#include "platform/posix/terminal.h"
 #include "tests/support/pty_session.h"
 
 using Operations = std::function<void(platform::Device&)>;

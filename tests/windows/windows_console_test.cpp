@@ -2,7 +2,7 @@
 // start it in Wine's console with console_driver.exe. Cells written, filled and scrolled are read
 // back with the console's own calls; keys are written into the console's input and read as key
 // codes, only as many as there is room for; the close event queues the close key.
-#include "platform/windows_console.h"
+#include "platform/windows/windows_console.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "platform/windows_console.h"
+#include "platform/windows/windows_console.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/stream_io.h"
-#include "platform/windows_errors.h"
+#include "platform/windows/windows_errors.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal_signals.h"
+#include "platform/posix/terminal_signals.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/terminal.h"
-#include "platform/vt.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/vt.h"
 
 namespace platform {
 

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "platform/windows_keys.h"
+#include "platform/windows/windows_keys.h"
 
 namespace platform {
 

@@ -36,9 +36,9 @@
 #include <string>
 
 #include "platform/buffer_device.h"
-#include "platform/key_decoder.h"
+#include "platform/posix/key_decoder.h"
 #include "platform/platform.h"
-#include "platform/screen_mirror.h"
+#include "platform/posix/screen_mirror.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/stream_io.h"
-#include "platform/windows_errors.h"
+#include "platform/windows/windows_errors.h"
 
 namespace platform {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/key_decoder.h"
+#include "platform/posix/key_decoder.h"
 
 #include <algorithm>
 #include <cassert>
 #include <string_view>
 
-#include "platform/code_page.h"
+#include "platform/posix/code_page.h"
 #include "platform/key_codes.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/windows_arguments.h"
+#include "platform/windows/windows_arguments.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
-#include "platform/screen_mirror.h"
+#include "platform/posix/screen_mirror.h"
 
 #include <algorithm>
 #include <cassert>
 #include <climits>
 
-#include "platform/code_page.h"
-#include "platform/vt.h"
+#include "platform/posix/code_page.h"
+#include "platform/posix/vt.h"
 
 namespace platform {
 namespace {

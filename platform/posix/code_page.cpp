@@ -1,4 +1,4 @@
-#include "platform/code_page.h"
+#include "platform/posix/code_page.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/posix/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -17,8 +17,8 @@
 #include <string>
 
 #include "platform/stream_io.h"
-#include "platform/terminal_signals.h"
-#include "platform/vt.h"
+#include "platform/posix/terminal_signals.h"
+#include "platform/posix/vt.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/vt.h"
+#include "platform/posix/vt.h"
 
 namespace platform::vt {
 namespace {
