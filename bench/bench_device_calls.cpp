@@ -1,6 +1,6 @@
 // How often the console calls the platform console while an answer is typed: the calls per digit
 // typed at the end of the answer at "Rows? ", and how many of them ask the screen what it holds.
-// Each call on the Windows console is a round trip to the console host, so fewer means faster
+// Each call on the Windows console costs a round trip to the console host, so fewer means faster
 // typing there. Typed as a person types: one key comes per wait, so every key is read, echoed and
 // shown on its own.
 //
@@ -24,7 +24,7 @@ using platform::KeyCode;
 using platform::Rect;
 
 // The in-memory console, with every call the console makes counted by name. Keys come one per
-// wait, as typed: a read after a key finds none until the console has waited again.
+// read, as typed: each read is a wait for the next key.
 class CountingDevice final : public Device {
  public:
   explicit CountingDevice(std::vector<KeyCode> keys) : device_({80, 25}) {
@@ -32,18 +32,13 @@ class CountingDevice final : public Device {
   }
   std::map<std::string, int> calls;
 
-  void start() override { count("start"), device_.start(); }
-  std::optional<platform::ScreenInfo> screen_info() override {
-    count("screen_info");
-    return device_.screen_info();
+  platform::Start start() override {
+    count("start");
+    return device_.start();
   }
-  int write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
+  void write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
     count("write_cells");
-    return device_.write_cells(at, bytes, attribute);
-  }
-  void set_row_wraps(int row, bool wraps) override {
-    count("set_row_wraps");
-    device_.set_row_wraps(row, wraps);
+    device_.write_cells(at, bytes, attribute);
   }
   void fill_cells(Coord start, int count_of_cells, unsigned char byte,
                   platform::Attribute attribute) override {
@@ -55,61 +50,43 @@ class CountingDevice final : public Device {
     count("scroll_cells");
     device_.scroll_cells(source, destination, fill_byte, fill_attribute);
   }
-  int set_cursor_position(Coord cell) override {
-    count("set_cursor_position");
-    return device_.set_cursor_position(cell);
+  void set_cursor(Coord cell, bool visible) override {
+    count("set_cursor");
+    device_.set_cursor(cell, visible);
   }
-  std::optional<bool> cursor_visible() override {
-    count("cursor_visible");
-    return device_.cursor_visible();
-  }
-  void set_cursor_visible(bool visible) override {
-    count("set_cursor_visible");
-    device_.set_cursor_visible(visible);
-  }
-  int set_window(Rect window) override {
+  void set_window(Rect window) override {
     count("set_window");
-    return device_.set_window(window);
+    device_.set_window(window);
+  }
+  void set_row_wraps(int row, bool wraps) override {
+    count("set_row_wraps");
+    device_.set_row_wraps(row, wraps);
   }
   void beep() override { count("beep"), device_.beep(); }
-  bool screen_resized() override {
-    count("screen_resized");
-    return device_.screen_resized();
-  }
-  void renew_buffer() override { count("renew_buffer"), device_.renew_buffer(); }
-  platform::Transfer write_stream(const char* bytes, std::size_t size) override {
-    count("write_stream");
-    return device_.write_stream(bytes, size);
-  }
-  void present() override { count("present"), device_.present(); }
-  int output_error() override {
-    count("output_error");
-    return device_.output_error();
-  }
-  platform::Input input() override {
-    count("input");
-    return device_.input();
+  std::optional<platform::ScreenInfo> resized_screen() override {
+    count("resized_screen");
+    return device_.resized_screen();
   }
   platform::Transfer read_keys(KeyCode* into, int room) override {
     count("read_keys");
-    if (!key_came_) return {};
-    key_came_ = false;
     return device_.read_keys(into, room < 1 ? room : 1);
   }
-  void wait_for_keys(int timeout_ms) override {
-    count("wait_for_keys");
-    key_came_ = true;
-    device_.wait_for_keys(timeout_ms);
+  platform::Transfer write_stream(const char* bytes, std::size_t size) override {
+    count("write_stream");
+    return device_.write_stream(bytes, size);
   }
   platform::Transfer read_stream(char* into, std::size_t room) override {
     count("read_stream");
     return device_.read_stream(into, room);
   }
+  int finish() override {
+    count("finish");
+    return device_.finish();
+  }
 
  private:
   void count(const std::string& name) { ++calls[name]; }
   platform::MemoryConsole device_;
-  bool key_came_ = true;
 };
 
 // The calls the console makes for an answer of `digits` digits and Enter at "Rows? ".
@@ -145,7 +122,8 @@ void CallsPerTypedDigit(benchmark::State& state) {
   };
   state.counters["calls_per_digit"] =
       static_cast<double>(total(with_digits) - total(without)) / digits;
-  state.counters["screen_queries_per_digit"] = per_digit("screen_info") + per_digit("cursor_visible");
+  // Asked of the screen: only at the start and after a resize, so none for a digit.
+  state.counters["screen_queries_per_digit"] = per_digit("start") + per_digit("resized_screen");
   for (const auto& [name, count] : with_digits) {
     if (per_digit(name) != 0) state.counters[name] = per_digit(name);
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/console_state.h"
 #include "console/screen.h"
 
 // What the line editor works with while one line is typed.

@@ -16,7 +16,7 @@ using Kind = JournalEntry::Kind;
 constexpr long kept_line_feeds = platform::largest_screen.row;
 
 bool keeps_journal(const Console& console) {
-  return console.started && !console.stream_mode;
+  return console.keeps_journal && !console.stream_mode;
 }
 
 // Whether what comes after `entry` begins at the start of a row.
@@ -144,10 +144,9 @@ void note_answered(Console& console) {
   drop_unseen(console.journal);
 }
 
-std::optional<EditState> lay_out_again_if_resized(Console& console) {
-  if (!keeps_journal(console) || !console.device->screen_resized()) return std::nullopt;
-  console.device->renew_buffer();
-  start_screen_anew(console);
+std::optional<EditState> take_resize(Console& console) {
+  take_resized_screen(console, console.device->resized_screen(), console.keeps_journal);
+  if (!keeps_journal(console)) return std::nullopt;
 
   const std::vector<JournalEntry>& entries = console.journal.entries;
   if (!entries.empty() && entries.front().kind != Kind::clear)

@@ -4,15 +4,17 @@
 
 #include <optional>
 
-#include "console/console.h"
+#include "console/console_state.h"
 
-// The oldest queued key, taken from the queue; or none, because none has come yet or because none
-// ever will (`keyboard_gone`: the keyboard ended, or its read failed, which is noted as the
+// The oldest queued key, taken from the queue; or none, because the screen was resized while the
+// program waited (`resized`: take the new size, then ask again) or because none ever will come
+// (the keyboard ended, or its read failed or the screen could not be shown, which is noted as the
 // console's failure).
 struct TakenKey {
   std::optional<platform::KeyCode> key;
-  bool keyboard_gone = false;
+  bool resized = false;
 };
 
-// Takes the oldest queued key, taking waiting keys in first when none is queued.
+// Takes the oldest queued key. When none is queued, the device is told the cursor and the program
+// waits until keys come, and takes in as many as the queue has room for.
 TakenKey take_key(Console& console);

@@ -34,25 +34,22 @@ struct EditedLine {
 EditedLine edit_line(Console& console) {
   EditState state = begin_edit(console);
   for (;;) {
-    // Waits for the next key; a screen that takes another size meanwhile gets the line laid out
-    // anew, and the editing goes on from there.
-    std::optional<platform::KeyCode> code;
-    while (!code) {
-      if (std::optional<EditState> laid_out = lay_out_again_if_resized(console))
-        state = std::move(*laid_out);
-      if (stream_failed(console)) return {};  // the echo could not be shown
-      const TakenKey taken = take_key(console);
-      if (taken.keyboard_gone) return {};
-      code = taken.key;
-      if (!code) console.device->wait_for_keys(-1);
+    if (stream_failed(console)) return {};  // the echo could not be written
+    const TakenKey taken = take_key(console);
+    if (taken.resized) {
+      if (std::optional<EditState> laid_out = take_resize(console)) state = std::move(*laid_out);
+      continue;
     }
+    // No key will come: the keyboard has gone, or the echo could not be shown.
+    if (!taken.key) return {};
+    const platform::KeyCode code = *taken.key;
     // Keys that change nothing are left out of the journal: a screen laid out again would not
     // miss them.
-    const KeyResult result = edit_key(console, state, {*code, 0});
+    const KeyResult result = edit_key(console, state, {code, 0});
     if (result.bell) beep(console);
     if (result.acted) note_key(console, result.key);
-    if (ends_line(*code)) break;
-    if (result.acted && *code == platform::key_end_of_input) {
+    if (ends_line(code)) break;
+    if (result.acted && code == platform::key_end_of_input) {
       finish_edit(console, state);
       return {.text = std::nullopt, .input_ended = true};
     }
@@ -65,9 +62,8 @@ EditedLine edit_line(Console& console) {
 std::optional<std::string> read_line(Console& console, std::string_view prompt,
                                      QuestionSuffix suffix, LineEnd line_end) {
   start_console(console);
-  lay_out_again_if_resized(console);
   if (stream_failed(console)) return std::nullopt;
-  const platform::Input input = console.device->input();
+  const platform::Input input = console.input;
   const bool typed = input == platform::Input::keyboard;
   note_question(console, prompt, suffix, line_end, typed);
   ask(console, prompt, suffix);
@@ -78,7 +74,7 @@ std::optional<std::string> read_line(Console& console, std::string_view prompt,
     line = edit_line(console);
   } else {
     line.text = take_line(
-        console, input == platform::Input::typed_lines ? typed_line_kept : stream_line_kept);
+        console, input == platform::Input::edited_lines ? typed_line_kept : stream_line_kept);
     line.input_ended = !line.text;
   }
   if (!line.text) {
@@ -93,7 +89,7 @@ std::optional<std::string> read_line(Console& console, std::string_view prompt,
   }
   // A line typed at the terminal ended with its echoed line end, unless the input ended instead
   // (the end-of-file key after some text), which echoes nothing.
-  const bool echoed_line_end = input == platform::Input::typed_lines && !console.stream.ended;
+  const bool echoed_line_end = input == platform::Input::edited_lines && !console.stream.ended;
   if (line_end == LineEnd::yes && !echoed_line_end) put_text(console, "", LineEnd::yes);
   note_answered(console);
   return line.text;

@@ -2,7 +2,7 @@
 // Which characters form the number and what value they denote is the number syntax's.
 #pragma once
 
-#include "console/console.h"
+#include "console/console_state.h"
 #include "console/number_syntax.h"
 
 // Skips the blanks before an item on standard input, collects it and consumes the delimiter after

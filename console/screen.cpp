@@ -12,11 +12,9 @@ namespace {
 using platform::Attribute;
 using platform::Coord;
 
-// What a screen of unknown shape is taken to be: the size cursor operations report in stream mode,
-// and the buffer a write assumes when its screen query fails.
+// What cursor operations report as the screen's size in stream mode, where there is no screen.
 constexpr int fallback_columns = 80;
 constexpr int fallback_rows = 25;
-constexpr Attribute fallback_attribute = platform::default_attribute;
 
 // Text is stored in runs of at most this many bytes, each run in pieces cut at the right edge.
 constexpr std::size_t run_capacity = 1024;
@@ -34,16 +32,28 @@ platform::Device& device(Console& console) {
   return *console.device;
 }
 
-// The window rectangle as the console keeps it: the window's rows, and the whole buffer width.
-// A screen that cannot be asked is no screen: from then on bytes go out as they are.
-void read_window(Console& console) {
-  const auto info = device(console).screen_info();
+// The screen as the device found it, kept in the record: a buffer of at least one cell, the cursor
+// and the window inside it. No screen is stream mode: from then on bytes go out as they are.
+void take_screen(Console& console, const std::optional<platform::ScreenInfo>& info) {
   if (!info) {
-    console.window = {};
     console.stream_mode = true;
+    console.screen = {};
+    console.sent_cursor.reset();
     return;
   }
-  console.window = {0, info->window.top, info->size.column - 1, info->window.bottom};
+  const Coord size{std::max(info->size.column, 1), std::max(info->size.row, 1)};
+  const auto inside_rows = [&](int row) { return std::clamp(row, 0, size.row - 1); };
+  const int top = inside_rows(info->window.top);
+  console.screen = {
+      .size = size,
+      .window = {std::clamp(info->window.left, 0, size.column - 1), top,
+                 std::clamp(info->window.right, 0, size.column - 1),
+                 std::clamp(info->window.bottom, top, size.row - 1)},
+      .cursor = {std::clamp(info->cursor.column, 0, size.column - 1), inside_rows(info->cursor.row)},
+      .cursor_visible = info->cursor_visible,
+      .attribute = info->attribute};
+  // What the device shows now.
+  console.sent_cursor = SentCursor{info->cursor, info->cursor_visible};
 }
 
 // Once a write has failed, nothing more goes out: what follows would leave a gap in the output.
@@ -60,12 +70,12 @@ void write_stream(Console& console, std::string_view bytes) {
 
 // Fixes the text area, the first time it is needed, where the window is and as tall, and gives its
 // height. It moves only when scrolling takes it down the buffer; a window that moves to follow the
-// cursor leaves it where it is. (A screen of another size starts anew: start_screen_anew().)
+// cursor leaves it where it is. (A blank screen of another size starts anew.)
 int fix_text_area(Console& console) {
   if (console.area_height == 0) {
-    console.area_top = console.window.top;
-    console.area_height =
-        in_stream_mode(console) ? fallback_rows : console.window.bottom - console.window.top + 1;
+    const platform::Rect& window = console.screen.window;
+    console.area_top = window.top;
+    console.area_height = in_stream_mode(console) ? fallback_rows : window.bottom - window.top + 1;
   }
   return console.area_height;
 }
@@ -87,32 +97,21 @@ AreaRows area_rows(Console& console, int buffer_rows) {
   return {top, bottom};
 }
 
-// What every screen operation keeps of the console's record: a text area inside the buffer's rows,
-// a window as wide as the buffer, and at most one kind of line still owed.
+bool inside(const ScreenState& screen, Coord cell) {
+  return cell.column >= 0 && cell.row >= 0 && cell.column < screen.size.column &&
+         cell.row < screen.size.row;
+}
+
+// What every screen operation keeps of the console's record: a text area and a cursor inside the
+// buffer, a window inside it, and at most one kind of line still owed.
 [[maybe_unused]] bool screen_state_holds(const Console& console) {
   if (console.area_top < 0 || console.area_height < 0) return false;
   if (console.pending_line_end && console.wrapped_to) return false;
-  if (console.stream_mode) return console.window == platform::Rect{};
-  return console.window.left == 0 && console.window.right >= 0 &&
-         console.window.top <= console.window.bottom;
-}
-
-// The screen as an operation finds it. When the query fails: a buffer of 80 x 25 in attribute 7,
-// with the cursor in the text area's top-left cell.
-platform::ScreenInfo query_screen(Console& console) {
-  platform::ScreenInfo screen{};
-  if (const auto info = device(console).screen_info()) {
-    screen = *info;
-    screen.size = {std::max(screen.size.column, 1), std::max(screen.size.row, 1)};
-    screen.cursor = {std::clamp(screen.cursor.column, 0, screen.size.column - 1),
-                     std::clamp(screen.cursor.row, 0, screen.size.row - 1)};
-    return screen;
-  }
-  screen.size = {fallback_columns, fallback_rows};
-  screen.window = {0, 0, fallback_columns - 1, fallback_rows - 1};
-  screen.attribute = fallback_attribute;
-  screen.cursor = {0, area_rows(console, screen.size.row).top};
-  return screen;
+  if (console.stream_mode) return true;
+  const ScreenState& screen = console.screen;
+  return inside(screen, screen.cursor) && inside(screen, {screen.window.left, screen.window.top}) &&
+         inside(screen, {screen.window.right, screen.window.bottom}) &&
+         screen.window.left <= screen.window.right && screen.window.top <= screen.window.bottom;
 }
 
 // One console-mode write: the values taken at its start, and how far it has got.
@@ -140,7 +139,7 @@ struct ScreenWrite {
 };
 
 ScreenWrite begin_write(Console& console) {
-  const platform::ScreenInfo screen = query_screen(console);
+  const ScreenState& screen = console.screen;
   const AreaRows area = area_rows(console, screen.size.row);
   const int window_height = screen.window.bottom - screen.window.top + 1;
   return ScreenWrite{.console = console,
@@ -209,14 +208,14 @@ void advance(ScreenWrite& write, int cells) {
   if (write.wrapped) write.p = {0, write.p.row + 1};
 }
 
-// Stores the collected run, one piece per row it reaches. A failed piece drops the rest of the run.
+// Stores the collected run, one piece per row it reaches.
 void store_run(ScreenWrite& write) {
   std::string_view rest = write.run;
   while (!rest.empty()) {
     scroll_if_below_area(write);
     const auto room = static_cast<std::size_t>(write.width() - write.p.column);
     const std::string_view piece = rest.substr(0, room);
-    if (write.device.write_cells(write.p, piece, write.attribute) != 0) break;
+    write.device.write_cells(write.p, piece, write.attribute);
     if (write.wrapped && write.p.column == 0) write.device.set_row_wraps(write.p.row - 1, true);
     advance(write, static_cast<int>(piece.size()));
     rest.remove_prefix(piece.size());
@@ -293,8 +292,10 @@ Coord end_of_write(ScreenWrite& write) {
 
 // The window follows an area that moved down the buffer, keeping its own columns.
 void show_area(ScreenWrite& write) {
-  write.device.set_window(
-      {write.window_left, write.area.top, write.window_right, write.area.bottom});
+  const platform::Rect window{write.window_left, write.area.top, write.window_right,
+                              write.area.bottom};
+  write.device.set_window(window);
+  write.console.screen.window = window;
 }
 
 }  // namespace
@@ -302,8 +303,18 @@ void show_area(ScreenWrite& write) {
 void start_console(Console& console) {
   if (console.started) return;
   console.started = true;
-  device(console).start();
-  read_window(console);
+  const platform::Start start = device(console).start();
+  console.input = start.input;
+  console.keeps_journal = start.screen.has_value() && start.blank_after_resize;
+  take_screen(console, start.screen);
+}
+
+void send_cursor(Console& console) {
+  if (!console.started || in_stream_mode(console)) return;
+  const SentCursor cursor{console.screen.cursor, console.screen.cursor_visible};
+  if (console.sent_cursor == cursor) return;
+  device(console).set_cursor(cursor.cell, cursor.visible);
+  console.sent_cursor = cursor;
 }
 
 bool in_stream_mode(const Console& console) {
@@ -315,15 +326,17 @@ void blank_text_area(Console& console) {
   console.pending_line_end = false;
   console.wrapped_to.reset();
   if (in_stream_mode(console)) return;
-  const platform::ScreenInfo screen = query_screen(console);
+  ScreenState& screen = console.screen;
   const AreaRows area = area_rows(console, screen.size.row);
   for (int row = area.bottom; row >= area.top; --row)
     device(console).fill_cells({0, row}, screen.size.column, blank, screen.attribute);
-  device(console).set_cursor_position({0, area.top});
+  screen.cursor = {0, area.top};
 }
 
-void start_screen_anew(Console& console) {
-  read_window(console);
+void take_resized_screen(Console& console, const std::optional<platform::ScreenInfo>& screen,
+                         bool blank) {
+  take_screen(console, screen);
+  if (!blank && !in_stream_mode(console)) return;
   console.area_top = 0;
   console.area_height = 0;
   console.pending_line_end = false;
@@ -342,12 +355,11 @@ void write_raw(Console& console, std::string_view bytes, Force force) {
   for (const char byte : bytes)
     process_byte(write, byte);
   store_run(write);
-  write.device.set_cursor_position(end_of_write(write));
+  console.screen.cursor = end_of_write(write);
   if (write.area_moved) {
     console.area_top = write.area.top;
     show_area(write);
   }
-  read_window(console);
   assert(screen_state_holds(console));
 }
 
@@ -359,7 +371,7 @@ void put_text(Console& console, std::string_view text, LineEnd line_end) {
 TextCell cursor_position(Console& console) {
   start_console(console);
   if (in_stream_mode(console)) return {};
-  const platform::ScreenInfo screen = query_screen(console);
+  const ScreenState& screen = console.screen;
   const AreaRows area = area_rows(console, screen.size.row);
   if (console.pending_line_end) return {screen.size.column, area.height()};
   return {screen.cursor.column + 1, screen.cursor.row + 1 - area.top};
@@ -382,10 +394,13 @@ CursorMove set_cursor(Console& console, int row, int column, Visibility visibili
   console.pending_line_end = false;
   CursorMove move{false, row, column};
   if (in_stream_mode(console)) return move;
-  move.was_visible = device(console).cursor_visible().value_or(false);
-  if (visibility != Visibility::keep)
-    device(console).set_cursor_visible(visibility == Visibility::show);
-  device(console).set_cursor_position({column - 1, console.area_top + row - 1});
+  ScreenState& screen = console.screen;
+  move.was_visible = screen.cursor_visible;
+  if (visibility != Visibility::keep) screen.cursor_visible = visibility == Visibility::show;
+  // A cell the buffer lacks (the text area reaching past a buffer made smaller) keeps the cursor
+  // where it is, as a screen refuses it.
+  const Coord cell{column - 1, console.area_top + row - 1};
+  if (inside(screen, cell)) screen.cursor = cell;
   assert(screen_state_holds(console));
   return move;
 }
@@ -395,7 +410,7 @@ CursorMove set_cursor(Console& console, int row, int column, Visibility visibili
 ScreenSize screen_size(Console& console) {
   start_console(console);
   if (in_stream_mode(console)) return {fallback_columns, fallback_rows};
-  return {console.window.right + 1, fix_text_area(console)};
+  return {console.screen.size.column, fix_text_area(console)};
 }
 
 void continue_past_bottom_right(Console& console) {
@@ -405,5 +420,6 @@ void continue_past_bottom_right(Console& console) {
 
 void beep(Console& console) {
   start_console(console);
+  send_cursor(console);
   device(console).beep();
 }

@@ -4,9 +4,10 @@
 // and the cursor operations do nothing visible.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/console_state.h"
 
 // A cell of the text area, 1-based: column 1 is buffer column 0, row 1 is the text area's top row,
 // which is the window's top row when the area is taken and stays put if the window moves.
@@ -38,16 +39,24 @@ inline constexpr int keep_column = 0;
 // and places the cursor.
 enum class Force { no, yes };
 
-// First contact with the platform console, done once by whichever operation comes first.
+// First contact with the platform console, done once by whichever operation comes first: what
+// standard input and output are, and the screen as it is found.
 void start_console(Console& console);
+
+// Tells the device where the cursor stands and whether it shows, when that has changed since it
+// was last told. The screen shows only at a wait, so the console tells it only then: before a
+// wait, a bell and the end.
+void send_cursor(Console& console);
 
 // clear_screen and write_text as the journal repeats them: without a note in it.
 void blank_text_area(Console& console);
 void put_text(Console& console, std::string_view text, LineEnd line_end);
 
-// The screen state for a new, blank buffer of another size: the window read anew, the text area to
-// be taken again at first need, no line end owed.
-void start_screen_anew(Console& console);
+// The screen as a resize left it: `screen` as the device found it (none: it can no longer be
+// shown, and output goes out as bytes from then on). With `blank` set the device's buffer is new
+// and blank: the text area is taken again at first need and no line end is owed.
+void take_resized_screen(Console& console, const std::optional<platform::ScreenInfo>& screen,
+                         bool blank);
 
 bool in_stream_mode(const Console& console);
 

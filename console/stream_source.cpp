@@ -3,18 +3,22 @@
 #include "console/failure.h"
 #include "console/journal.h"
 #include "console/number_syntax.h"
+#include "console/screen.h"
 
 int take_byte(Console& console) {
   StreamSource& source = console.stream;
   if (source.next == source.end) {
     if (source.ended) return -1;
-    platform::Transfer read =
-        console.device->read_stream(source.buffer.data(), source.buffer.size());
-    while (read.stop == platform::Stop::screen_first && !stream_failed(console)) {
-      lay_out_again_if_resized(console);
+    platform::Transfer read;
+    for (;;) {
+      send_cursor(console);  // the screen shows while the program waits
       read = console.device->read_stream(source.buffer.data(), source.buffer.size());
+      if (read.stop != platform::Stop::resized) break;
+      take_resize(console);
     }
     if (read.stop == platform::Stop::failed) note_failure(console, FailedStream::input, read.error);
+    if (read.stop == platform::Stop::screen_failed)
+      note_failure(console, FailedStream::output, read.error);
     if (read.count == 0) {
       // The end of the data, or a failure: either way nothing more is read.
       source.ended = true;

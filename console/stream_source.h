@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
+#include "console/console_state.h"
 
 // Takes the next byte (0 to 255) of the console's stream, or -1 at the end of the data. Once the
 // end has been seen the stream is not read again. A read that fails, or a screen that cannot be
-// written, is noted as the console's failure and ends the data too. A screen resized while the
-// input keeps the program waiting is laid out again at once.
+// shown, is noted as the console's failure and ends the data too. A screen resized while the input
+// keeps the program waiting takes its new size at once.
 int take_byte(Console& console);
 
 // Gives back the byte just taken, so that the next take_byte delivers it again. After a take_byte

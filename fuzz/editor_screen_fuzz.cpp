@@ -176,27 +176,27 @@ class MirroredDevice final : public platform::BufferDevice<platform::MirroredScr
 
   const ScreenBuffer& model() const { return screen_.model; }
 
-  void start() override {}
-  int set_window(platform::Rect window) override {
-    return window == screen_.model.window ? 0 : EINVAL;
+  platform::Start start() override {
+    return {.input = platform::Input::keyboard,
+            .screen = platform::screen_info(screen_.model),
+            .blank_after_resize = true};
   }
   void beep() override {}
-  bool screen_resized() override { return screen_.model.size != size_; }
-  void renew_buffer() override {
+  std::optional<platform::ScreenInfo> resized_screen() override {
     platform::renew_model(screen_);
     compare_all_ = true;
+    return platform::screen_info(screen_.model);
   }
   platform::Transfer write_stream(const char*, std::size_t count) override {
     return {.count = count};
   }
-  void present() override {}
-  int output_error() override { return 0; }
-  platform::Input input() override { return platform::Input::keyboard; }
+  int finish() override { return 0; }
 
-  // One key at a time, each after the screen has been checked; a resize in the script stops the
-  // keys until the console has laid the screen out again.
+  // One key at a time, each after the screen has been checked; a resize in the script is answered
+  // before any key, until the console has laid the screen out again.
   platform::Transfer read_keys(KeyCode* into, int room) override {
-    if (screen_resized() || room < 1) return {};
+    if (screen_.model.size != size_) return {.stop = platform::Stop::resized};
+    if (room < 1) return {};
     if (keys_.at_end()) compare_all_ = true;
     show_and_compare();
     const Step* step = keys_.next();
@@ -205,12 +205,11 @@ class MirroredDevice final : public platform::BufferDevice<platform::MirroredScr
       size_ = step->size;
       platform::lose_view(screen_, size_);
       emulator_.resize(size_);
-      return {};
+      return {.stop = platform::Stop::resized};
     }
     into[0] = step->key;
     return {.count = 1};
   }
-  void wait_for_keys(int) override {}
   platform::Transfer read_stream(char*, std::size_t) override {
     return {.stop = platform::Stop::ended};
   }

@@ -1,63 +1,73 @@
-// The screen operations of a platform console that keeps the screen buffer itself: the in-memory
-// console (a ScreenBuffer) and the terminal (a MirroredScreen, whose model is the buffer). Each
-// operation goes to the buffer's own function; there is no buffer when standard output is not a
-// screen.
+// The screen operations of a device that keeps the screen buffer itself: the terminal (a
+// MirroredScreen, whose model is the buffer) and the in-memory console of the tests (a
+// ScreenBuffer). Each operation goes to the buffer's own function; there is no buffer when standard
+// output is not a screen.
 #pragma once
 
-#include <cerrno>
-#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
 #include "platform/screen_buffer.h"
-#include "platform/posix/screen_mirror.h"
 
 namespace platform {
 
+namespace buffer_device_detail {
+
+// Unqualified calls outside the class, so that the buffer operations of `Screen`, declared in its
+// own header, are found where the device is defined.
+template <class Screen>
+void write(Screen& screen, Coord at, std::string_view bytes, Attribute attribute) {
+  write_cells(screen, at, bytes, attribute);
+}
+template <class Screen>
+void fill(Screen& screen, Coord start, int count, unsigned char byte, Attribute attribute) {
+  fill_cells(screen, start, count, byte, attribute);
+}
+template <class Screen>
+void scroll(Screen& screen, Rect source, Coord destination, unsigned char fill_byte,
+            Attribute fill_attribute) {
+  scroll_cells(screen, source, destination, fill_byte, fill_attribute);
+}
+template <class Screen>
+void wraps(Screen& screen, int row, bool row_wraps) {
+  set_row_wraps(screen, row, row_wraps);
+}
 inline ScreenBuffer& model_of(ScreenBuffer& buffer) {
   return buffer;
 }
-inline ScreenBuffer& model_of(MirroredScreen& screen) {
+template <class Screen>
+ScreenBuffer& model_of(Screen& screen) {
   return screen.model;
 }
 
-// `Screen` is ScreenBuffer or MirroredScreen.
+}  // namespace buffer_device_detail
+
+// `Screen` is ScreenBuffer, or a record with the buffer as its `model` and buffer operations of its
+// own (write_cells, fill_cells, scroll_cells, set_row_wraps) that take it.
 template <class Screen>
 class BufferDevice : public Device {
  public:
-  std::optional<ScreenInfo> screen_info() override {
-    if (Screen* screen = kept_screen()) return platform::screen_info(model_of(*screen));
-    return std::nullopt;
-  }
-  int write_cells(Coord at, std::string_view bytes, Attribute attribute) override {
-    Screen* screen = kept_screen();
-    if (screen == nullptr) return ENOTTY;
-    platform::write_cells(*screen, at, bytes, attribute);
-    return 0;
-  }
-  void set_row_wraps(int row, bool wraps) override {
-    if (Screen* screen = kept_screen()) platform::set_row_wraps(*screen, row, wraps);
+  void write_cells(Coord at, std::string_view bytes, Attribute attribute) override {
+    if (Screen* screen = kept_screen()) buffer_device_detail::write(*screen, at, bytes, attribute);
   }
   void fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) override {
     if (Screen* screen = kept_screen())
-      platform::fill_cells(*screen, start, count, byte, attribute);
+      buffer_device_detail::fill(*screen, start, count, byte, attribute);
   }
   void scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                     Attribute fill_attribute) override {
     if (Screen* screen = kept_screen())
-      platform::scroll_cells(*screen, source, destination, fill_byte, fill_attribute);
+      buffer_device_detail::scroll(*screen, source, destination, fill_byte, fill_attribute);
   }
-  int set_cursor_position(Coord cell) override {
-    Screen* screen = kept_screen();
-    if (screen == nullptr) return ENOTTY;
-    return platform::set_cursor_position(model_of(*screen), cell) ? 0 : EINVAL;
+  void set_cursor(Coord cell, bool visible) override {
+    if (Screen* screen = kept_screen()) {
+      ScreenBuffer& model = buffer_device_detail::model_of(*screen);
+      set_cursor_position(model, cell);
+      model.cursor_visible = visible;
+    }
   }
-  std::optional<bool> cursor_visible() override {
-    if (Screen* screen = kept_screen()) return model_of(*screen).cursor_visible;
-    return std::nullopt;
-  }
-  void set_cursor_visible(bool visible) override {
-    if (Screen* screen = kept_screen()) model_of(*screen).cursor_visible = visible;
+  void set_row_wraps(int row, bool wraps) override {
+    if (Screen* screen = kept_screen()) buffer_device_detail::wraps(*screen, row, wraps);
   }
 
  protected:

@@ -30,11 +30,10 @@ using platform::Coord;
 // A program that hides the cursor and reads keys until 'q' (then exit(0)) or the keyboard's end.
 int hide_and_read_keys(platform::Terminal& terminal, ChildLink& link) {
   terminal.write_cells({0, 0}, "ready", grey);
-  terminal.set_cursor_visible(false);
+  terminal.set_cursor({0, 0}, false);
   terminal.present();
   link.report();
   for (;;) {
-    terminal.wait_for_keys(-1);
     platform::KeyCode codes[16];
     const platform::Transfer read = terminal.read_keys(codes, 16);
     if (read.stop != platform::Stop::none) return 3;
@@ -293,7 +292,7 @@ TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
   options.settings = users_settings();
   const auto session = run_terminal_child(
       [](platform::Terminal& terminal, ChildLink& link) -> int {
-        terminal.set_cursor_visible(false);
+        terminal.set_cursor({0, 0}, false);
         terminal.present();
         link.report();
         // Output without end, far more than the terminal's buffers hold.

@@ -43,6 +43,7 @@ struct Editor {
   Console console;
 
   explicit Editor(Coord size) : device(size) {
+    device.type_keys({});  // a keyboard, whose keys each test types
     console.device = &device;
     clear_screen(console);
   }
@@ -55,8 +56,16 @@ struct Editor {
   }
 
   Rows rows() const { return screen_rows(device); }
-  // The cursor as the text area's 1-based column and row.
-  TextCell cursor() const { return {device.cursor().column + 1, device.cursor().row + 1}; }
+  // The cursor as the text area's 1-based column and row, as the screen shows it at the next
+  // wait, once it has been told where the cursor is.
+  TextCell cursor() {
+    send_cursor(console);
+    return {device.cursor().column + 1, device.cursor().row + 1};
+  }
+  bool cursor_shown() {
+    send_cursor(console);
+    return device.cursor_shown();
+  }
 };
 
 TEST(LineEditor, TypedLineIsReturnedAndTheRowEnded) {
@@ -65,7 +74,7 @@ TEST(LineEditor, TypedLineIsReturnedAndTheRowEnded) {
   EXPECT_EQ(read_line(editor.console, "Rows", QuestionSuffix::yes, LineEnd::yes), "12");
   EXPECT_EQ(editor.rows(), (Rows{"Rows? 12", "", "", ""}));
   EXPECT_EQ(editor.cursor(), (TextCell{1, 2}));
-  EXPECT_TRUE(editor.device.cursor_shown());
+  EXPECT_TRUE(editor.cursor_shown());
 
   EXPECT_EQ(read_line(editor.console, "Another? (y/n) ", QuestionSuffix::no, LineEnd::yes), "");
   EXPECT_EQ(editor.rows(), (Rows{"Rows? 12", "Another? (y/n)", "", ""}));
@@ -321,7 +330,7 @@ TEST(LineEditor, TheEndOfInputKeyEndsTheInputOnAnEmptyLineOnly) {
     EXPECT_EQ(editor.ask("Rows", c.keys), c.line);
     EXPECT_EQ(editor.rows(), c.shown);
     EXPECT_EQ(editor.cursor(), (TextCell{1, 2}));
-    EXPECT_FALSE(editor.device.cursor_shown());
+    EXPECT_FALSE(editor.cursor_shown());
   }
 }
 
@@ -329,7 +338,7 @@ TEST(LineEditor, CursorVisibilityIsGivenBack) {
   Editor editor({20, 4});
   set_cursor(editor.console, keep_row, keep_column, Visibility::hide);
   EXPECT_EQ(editor.ask("Rows", typed("1") + Keys{key_enter}), "1");
-  EXPECT_FALSE(editor.device.cursor_shown());
+  EXPECT_FALSE(editor.cursor_shown());
 }
 
 }  // namespace

@@ -50,14 +50,19 @@ void show_all_bytes(Device& device) {
   const std::string bytes = all_bytes();
   for (int row = 0; row < 8; ++row)
     device.write_cells({0, row}, std::string_view(bytes).substr(row * 32u, 32), grey);
-  device.set_cursor_position({31, 7});
+  device.set_cursor({31, 7}, true);
 }
 
-// Many operations of every kind at random places, to shake out the choice of sequences.
+// Many operations of every kind at random places on a screen of `size`, to shake out the choice
+// of sequences.
 void random_operations(
-    Device& device, unsigned seed, int steps, const std::function<void()>& after_each = [] {}) {
+    Device& device, Coord size, unsigned seed, int steps,
+    const std::function<void()>& after_each = [] {}) {
   std::mt19937 random(seed);
-  const Coord size = device.screen_info()->size;
+  // The cursor as the device was told it: a cell outside the screen is refused, and the cursor
+  // stays where it was, with the visibility it is told.
+  Coord cursor{0, 0};
+  bool visible = true;
   auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, std::max(low, high))(random);
   };
@@ -85,11 +90,16 @@ void random_operations(
         device.scroll_cells({pick(0, 5), pick(0, 3), pick(5, size.column), pick(3, size.row)},
                             {pick(-3, 8), pick(-3, 5)}, pick(0, 1) == 0 ? ' ' : '+', grey);
         break;
-      case 5:
-        device.set_cursor_position({pick(-1, size.column), pick(-1, size.row)});
+      case 5: {
+        const Coord cell{pick(-1, size.column), pick(-1, size.row)};
+        device.set_cursor(cell, visible);
+        if (cell.column >= 0 && cell.row >= 0 && cell.column < size.column && cell.row < size.row)
+          cursor = cell;
         break;
+      }
       case 6:
-        device.set_cursor_visible(pick(0, 3) != 0);
+        visible = pick(0, 3) != 0;
+        device.set_cursor(cursor, visible);
         break;
       case 7:
         device.scroll_cells({0, pick(1, 3), size.column - 1, size.row - 1}, {0, 0}, ' ', grey);
@@ -112,7 +122,7 @@ const ScreenCase screen_cases[] = {
        device.write_cells({4, 3}, "    ", grey);
        device.write_cells({0, 4}, "trailing blanks", grey);
        device.write_cells({5, 4}, "          ", grey);
-       device.set_cursor_position({7, 2});
+       device.set_cursor({7, 2}, true);
      }},
     {"Fills",
      {30, 8},
@@ -123,50 +133,49 @@ const ScreenCase screen_cases[] = {
        device.fill_cells({3, 0}, 4, 0, grey);         // byte 0 shows blank
        device.fill_cells({0, 5}, 100000, ' ', grey);  // to the end of the buffer, no further
        device.fill_cells({10, 1}, 0, '!', grey);
-       device.set_cursor_position({0, 5});
+       device.set_cursor({0, 5}, true);
      }},
     {"ClearsAfterText",
      {24, 10},
      true,
      [](Device& device) {
-       label_rows(device);
+       label_rows(device, {24, 10});
        device.fill_cells({0, 2}, 24 * 3, ' ', grey);   // rows 2 to 4; the rows below stay
        device.fill_cells({5, 6}, 19 + 24, ' ', grey);  // the end of row 6 and row 7
        for (int row = 9; row >= 0; --row)
          device.fill_cells({0, row}, 24, ' ', grey);
        device.write_cells({0, 0}, "title", grey);
-       device.set_cursor_position({0, 1});
+       device.set_cursor({0, 1}, true);
      }},
     {"CursorMovesAndVisibility",
      {10, 4},
      true,
      [](Device& device) {
-       device.set_cursor_position({3, 2});
-       device.set_cursor_visible(false);
+       device.set_cursor({3, 2}, true);
+       device.set_cursor({3, 2}, false);
        device.write_cells({0, 0}, "0123456789", grey);
-       device.set_cursor_position({9, 3});
-       device.set_cursor_visible(true);
-       device.set_cursor_position({10, 0});  // outside: refused, the cursor stays
-       device.set_cursor_position({-1, 1});
-       device.set_cursor_position({4, 0});
-       device.set_cursor_position({0, 0});
-       device.set_cursor_position({9, 0});
-       device.set_cursor_position({9, 3});
-       device.set_cursor_position({2, 3});
-       device.set_cursor_position({2, 1});  // straight up
-       device.set_cursor_position({1, 1});  // one back
-       device.set_cursor_position({3, 0});
-       device.set_cursor_position({0, 1});  // to the start of the next row
-       device.set_cursor_position({0, 2});  // down to the left edge
-       device.set_cursor_position({0, 3});
+       device.set_cursor({9, 3}, false);
+       device.set_cursor({9, 3}, true);
+       device.set_cursor({10, 0}, true);  // outside: refused, the cursor stays
+       device.set_cursor({-1, 1}, true);
+       device.set_cursor({4, 0}, true);
+       device.set_cursor({0, 0}, true);
+       device.set_cursor({9, 0}, true);
+       device.set_cursor({9, 3}, true);
+       device.set_cursor({2, 3}, true);
+       device.set_cursor({2, 1}, true);  // straight up
+       device.set_cursor({1, 1}, true);  // one back
+       device.set_cursor({3, 0}, true);
+       device.set_cursor({0, 1}, true);  // to the start of the next row
+       device.set_cursor({0, 2}, true);  // down to the left edge
+       device.set_cursor({0, 3}, true);
      }},
     {"CursorLeftHidden",
      {10, 4},
      true,
      [](Device& device) {
        device.write_cells({0, 1}, "hidden", grey);
-       device.set_cursor_visible(false);
-       device.set_cursor_position({6, 1});
+       device.set_cursor({6, 1}, false);
      }},
     {"GlyphsInUtf8", {32, 8}, true, show_all_bytes},
     {"GlyphsInTheCLocale", {32, 8}, false, show_all_bytes},
@@ -174,29 +183,29 @@ const ScreenCase screen_cases[] = {
      {12, 4},
      true,
      [](Device& device) {
-       label_rows(device);
+       label_rows(device, {12, 4});
        device.write_cells({11, 3}, "Z", grey);
-       device.set_cursor_position({11, 3});
+       device.set_cursor({11, 3}, true);
        device.write_cells({6, 3}, "abcdef", grey);
        device.write_cells({11, 3}, "!", grey);
-       device.set_cursor_position({11, 3});
+       device.set_cursor({11, 3}, true);
      }},
     {"TextAreaScrollsAlone",
      {20, 10},
      true,
      [](Device& device) {
-       label_rows(device);
+       label_rows(device, {20, 10});
        // The top seven rows move up by one, then by three; the rows below stay.
        device.scroll_cells({0, 1, 19, 6}, {0, 0}, ' ', grey);
        device.write_cells({0, 6}, "new row 6", grey);
        device.scroll_cells({0, 3, 19, 6}, {0, 0}, ' ', grey);
-       device.set_cursor_position({0, 6});
+       device.set_cursor({0, 6}, true);
      }},
     {"BlocksMoveSideways",
      {20, 10},
      true,
      [](Device& device) {
-       label_rows(device);
+       label_rows(device, {20, 10});
        device.scroll_cells({2, 2, 10, 4}, {5, 3}, '+', grey);
        device.scroll_cells({0, 0, 19, 9}, {-4, 1}, ' ', grey);
        device.scroll_cells({0, 0, 19, 5}, {0, 2}, ' ', grey);
@@ -204,11 +213,11 @@ const ScreenCase screen_cases[] = {
     {"RandomOperations",
      {17, 7},
      true,
-     [](Device& device) { random_operations(device, 20240611, 400); }},
+     [](Device& device) { random_operations(device, {17, 7}, 20240611, 400); }},
     {"RandomOperationsInTheCLocale",
      {23, 5},
      false,
-     [](Device& device) { random_operations(device, 20240612, 400); }},
+     [](Device& device) { random_operations(device, {23, 5}, 20240612, 400); }},
 };
 
 // Passes every operation on to `device`, and calls `after_step` after each one that may change what
@@ -218,16 +227,12 @@ class SteppingDevice final : public Device {
   SteppingDevice(Device& device, std::function<void()> after_step)
       : device_(device), after_step_(std::move(after_step)) {}
 
-  void start() override { device_.start(); }
-  std::optional<platform::ScreenInfo> screen_info() override { return device_.screen_info(); }
-  int write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
-    const int error = device_.write_cells(at, bytes, attribute);
+  platform::Start start() override { return device_.start(); }
+  void write_cells(Coord at, std::string_view bytes, platform::Attribute attribute) override {
+    device_.write_cells(at, bytes, attribute);
     after_step_();
-    return error;
   }
-  void set_row_wraps(int row, bool wraps) override {
-    device_.set_row_wraps(row, wraps);
-  }
+  void set_row_wraps(int row, bool wraps) override { device_.set_row_wraps(row, wraps); }
   void fill_cells(Coord start, int count, unsigned char byte,
                   platform::Attribute attribute) override {
     device_.fill_cells(start, count, byte, attribute);
@@ -238,36 +243,27 @@ class SteppingDevice final : public Device {
     device_.scroll_cells(source, destination, fill_byte, fill_attribute);
     after_step_();
   }
-  int set_cursor_position(Coord cell) override {
-    const int error = device_.set_cursor_position(cell);
-    after_step_();
-    return error;
-  }
-  std::optional<bool> cursor_visible() override { return device_.cursor_visible(); }
-  void set_cursor_visible(bool visible) override {
-    device_.set_cursor_visible(visible);
+  void set_cursor(Coord cell, bool visible) override {
+    device_.set_cursor(cell, visible);
     after_step_();
   }
-  int set_window(Rect window) override { return device_.set_window(window); }
+  void set_window(Rect window) override { device_.set_window(window); }
   void beep() override { device_.beep(); }
-  bool screen_resized() override { return device_.screen_resized(); }
-  void renew_buffer() override {
-    device_.renew_buffer();
+  std::optional<platform::ScreenInfo> resized_screen() override {
+    const std::optional<platform::ScreenInfo> screen = device_.resized_screen();
     after_step_();
+    return screen;
+  }
+  platform::Transfer read_keys(platform::KeyCode* into, int room) override {
+    return device_.read_keys(into, room);
   }
   platform::Transfer write_stream(const char* bytes, std::size_t count) override {
     return device_.write_stream(bytes, count);
   }
-  void present() override { device_.present(); }
-  int output_error() override { return device_.output_error(); }
-  platform::Input input() override { return device_.input(); }
-  platform::Transfer read_keys(platform::KeyCode* into, int room) override {
-    return device_.read_keys(into, room);
-  }
-  void wait_for_keys(int timeout_ms) override { device_.wait_for_keys(timeout_ms); }
   platform::Transfer read_stream(char* into, std::size_t room) override {
     return device_.read_stream(into, room);
   }
+  int finish() override { return device_.finish(); }
 
  private:
   Device& device_;
@@ -322,11 +318,18 @@ TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
   const auto session = run_terminal_child(
       [&](platform::Terminal& terminal, ChildLink& link) {
         link.report();
+        Coord size = start;
         for (int stage = 0; stage < stages; ++stage) {
           link.wait_for_go();
-          terminal.wait_for_keys(0);  // lets the resize signal in
-          if (terminal.screen_resized()) terminal.renew_buffer();
-          random_operations(terminal, 1000u + static_cast<unsigned>(stage), steps, [&] {
+          // The resize signal is let in, as the program's waits let it in, and the buffer taken
+          // at the new size, as the console takes it.
+          sigset_t resize;
+          sigemptyset(&resize);
+          sigaddset(&resize, SIGWINCH);
+          ::sigprocmask(SIG_UNBLOCK, &resize, nullptr);
+          ::sigprocmask(SIG_BLOCK, &resize, nullptr);
+          size = terminal.resized_screen()->size;
+          random_operations(terminal, size, 1000u + static_cast<unsigned>(stage), steps, [&] {
             if (stage % 2 == 0) terminal.present();
           });
           terminal.present();
@@ -345,7 +348,7 @@ TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
     session->resize(size.column, size.row);
     if (size != model.size()) model = MemoryConsole(size);
     session->go();
-    random_operations(model, 1000u + static_cast<unsigned>(stage), steps);
+    random_operations(model, size, 1000u + static_cast<unsigned>(stage), steps);
     ASSERT_TRUE(session->wait_for_report());
     expect_same_shot(session->screen_shot(), shot_of(model.buffer(), true, size));
     if (testing::Test::HasFailure()) return;
@@ -365,7 +368,7 @@ TEST(TerminalScroll, RowsLeavingTheTopGoToTheScrollBack) {
     }
     // Two rows at once.
     device.scroll_cells({0, 2, 19, 4}, {0, 0}, ' ', grey);
-    device.set_cursor_position({0, 4});
+    device.set_cursor({0, 4}, true);
   };
   const MemoryConsole model = run_in_memory(size, {operations});
   const auto session = run_on_terminal(size, true, {operations});
@@ -378,8 +381,9 @@ TEST(TerminalScroll, RowsLeavingTheTopGoToTheScrollBack) {
 }
 
 TEST(TerminalScroll, AScrollIsLineFeedsNotARepaint) {
+  const Operations label_all_rows = [](Device& device) { label_rows(device, {40, 12}); };
   const auto session =
-      run_on_terminal({40, 12}, true, {Operations(label_rows), [](Device& device) {
+      run_on_terminal({40, 12}, true, {label_all_rows, [](Device& device) {
                                          device.scroll_cells({0, 1, 39, 11}, {0, 0}, ' ', grey);
                                        }});
   ASSERT_TRUE(session->wait_for_report());
@@ -388,7 +392,7 @@ TEST(TerminalScroll, AScrollIsLineFeedsNotARepaint) {
   const std::string sent = session->output_before_report(1);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), 1) << sent;
   EXPECT_LE(sent.size(), 16u) << sent;
-  const MemoryConsole labelled = run_in_memory({40, 12}, {Operations(label_rows)});
+  const MemoryConsole labelled = run_in_memory({40, 12}, {label_all_rows});
   EXPECT_EQ(session->scrollback(), std::vector<std::string>{labelled.row_text(0)});
 }
 
@@ -396,10 +400,10 @@ TEST(TerminalScroll, TheBottomRightCellNeverScrolls) {
   const auto session = run_on_terminal({8, 3}, true, {[](Device& device) {
                                          device.write_cells({0, 0}, "top row", grey);
                                          device.write_cells({0, 2}, "bottom!!", grey);
-                                         device.set_cursor_visible(false);
+                                         device.set_cursor({0, 0}, false);
                                          device.write_cells({7, 2}, "?", grey);
                                          device.write_cells({7, 2}, "X", grey);
-                                         device.set_cursor_visible(true);
+                                         device.set_cursor({0, 0}, true);
                                        }});
   ASSERT_TRUE(session->wait_for_report());
   EXPECT_TRUE(session->scrollback().empty());
@@ -468,14 +472,15 @@ TEST(TerminalStream, OutputThatIsNotATerminalGetsThePlainBytes) {
     ::dup2(ends[1], STDOUT_FILENO);
     ::close(ends[0]);
     on_started_terminal(false, [](platform::Terminal& terminal) -> int {
-      const bool screen = terminal.screen_info().has_value();
-      const bool cells = terminal.write_cells({0, 0}, "cells", grey) == 0;
-      terminal.set_cursor_visible(false);
+      const bool screen = terminal.resized_screen().has_value();
+      terminal.write_cells({0, 0}, "cells", grey);
+      terminal.set_cursor({0, 0}, false);
       terminal.beep();
       const char text[] = "bytes\r\n\x07\x1b[2J\t";
       terminal.write_stream(text, sizeof text - 1);
-      const char verdict[] = {screen ? 'S' : '-', cells ? 'C' : '-'};
-      terminal.write_stream(verdict, 2);
+      const char verdict[] = {screen ? 'S' : '-'};
+      terminal.write_stream(verdict, 1);
+      terminal.finish();
       std::_Exit(0);
     });
   }
@@ -488,7 +493,7 @@ TEST(TerminalStream, OutputThatIsNotATerminalGetsThePlainBytes) {
   ::close(ends[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_EQ(output, "bytes\r\n\x07\x1b[2J\t--");
+  EXPECT_EQ(output, "bytes\r\n\x07\x1b[2J\t-");
 }
 
 // --- Where the cursor is left when the terminal is handed back.

@@ -1,4 +1,5 @@
 // Number entry: the item a read takes, the route it converts by, and the exact binary32 result.
+#include "console/console.h"
 #include "console/number_entry.h"
 #include "console/number_syntax.h"
 

@@ -62,7 +62,9 @@ void PrintTo(const Screen& screen, std::ostream* out) {
        << " bells";
 }
 
-Screen screen_of(const MemoryConsole& device) {
+// The screen as it shows at the next wait, once it has been told where the cursor is.
+Screen screen_of(Console& console, const MemoryConsole& device) {
+  send_cursor(console);
   return {screen_rows(device), device.cursor(), device.cursor_shown(), device.beeps()};
 }
 
@@ -81,7 +83,7 @@ Screen run_resized(Coord start, const std::vector<Step>& script, Coord& final_si
   Console console;
   console.device = &device;
   echo_answers(console);
-  return screen_of(device);
+  return screen_of(console, device);
 }
 
 // The same keys on a screen that had `size` from the start.
@@ -92,7 +94,7 @@ Screen run_at(Coord size, const std::vector<Step>& script) {
   Console console;
   console.device = &device;
   echo_answers(console);
-  return screen_of(device);
+  return screen_of(console, device);
 }
 
 struct ResizeCase {
@@ -174,6 +176,11 @@ TEST(Resizes, AQuestionEndedByTheEndOfInputKeyStaysEnded) {
   const std::vector<Step> script = {keys("13\r"), keys("long answer"), key(key_escape),
                                     resize({6, 3}), key(key_end_of_input)};
   const Coord final_size{11, 7};
+  // After the key: a text, and a question whose wait takes the last resize.
+  const auto end = [](Console& console) {
+    write_text(console, "the end", LineEnd::yes);
+    read_line(console, "Q", QuestionSuffix::yes, LineEnd::yes);
+  };
   MemoryConsole device({30, 6});
   for (const Step& step : script) {
     if (step.keys.empty()) {
@@ -186,7 +193,8 @@ TEST(Resizes, AQuestionEndedByTheEndOfInputKeyStaysEnded) {
   console.device = &device;
   echo_answers(console);
   device.resize(final_size);
-  write_text(console, "the end", LineEnd::yes);
+  device.type_keys({'x', key_enter});
+  end(console);
 
   MemoryConsole fresh(final_size);
   for (const Step& step : script)
@@ -194,10 +202,11 @@ TEST(Resizes, AQuestionEndedByTheEndOfInputKeyStaysEnded) {
   Console fresh_console;
   fresh_console.device = &fresh;
   echo_answers(fresh_console);
-  write_text(fresh_console, "the end", LineEnd::yes);
+  fresh.type_keys({'x', key_enter});
+  end(fresh_console);
 
-  EXPECT_EQ(screen_of(device), screen_of(fresh));
-  EXPECT_EQ(screen_rows(fresh), (Rows{"A title", "Q? 13", "13", "Q?", "the end", "", ""}));
+  EXPECT_EQ(screen_of(console, device), screen_of(fresh_console, fresh));
+  EXPECT_EQ(screen_rows(fresh), (Rows{"A title", "Q? 13", "13", "Q?", "the end", "Q? x", ""}));
 }
 
 }  // namespace

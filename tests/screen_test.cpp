@@ -1,6 +1,6 @@
 // Screen output on an in-memory console: where text lands, how it wraps and scrolls, which control
 // characters act, the owed line end at the bottom-right cell, the cursor operations, and the
-// fallbacks when the screen cannot be queried or written.
+// screen lost at a resize or that cannot be shown.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/journal.h"
 #include "console/screen.h"
+#include "platform/key_codes.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/screen_rows.h"
 
@@ -23,13 +25,28 @@ using platform::Coord;
 using platform::MemoryConsole;
 using platform::Rect;
 
+// Whether the screen keeps what it holds when the user changes its window, as the Windows console
+// keeps its buffer.
+enum class Buffer { blank_after_resize, kept };
+
 // The console layer on an in-memory screen, started the way the program starts: with clear_screen.
 struct Screen {
   MemoryConsole device;
   Console console;
 
-  Screen(Coord size, Rect window) : device(size, window) { start(); }
-  explicit Screen(Coord size) : device(size) { start(); }
+  // `attribute`: what the screen writes text in when the console starts.
+  Screen(Coord size, Rect window, Buffer buffer = Buffer::blank_after_resize,
+         platform::Attribute attribute = platform::default_attribute)
+      : device(size, window) {
+    if (buffer == Buffer::kept) device.keep_buffer_at_resize();
+    device.set_attribute(attribute);
+    start();
+  }
+  explicit Screen(Coord size, platform::Attribute attribute = platform::default_attribute)
+      : device(size) {
+    device.set_attribute(attribute);
+    start();
+  }
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
@@ -39,6 +56,29 @@ struct Screen {
   }
 
   Rows rows() const { return screen_rows(device); }
+  // The cursor and the window as the screen shows them at the next wait, once it has been told
+  // where the cursor is.
+  Coord cursor() {
+    send_cursor(console);
+    return device.cursor();
+  }
+  bool cursor_shown() {
+    send_cursor(console);
+    return device.cursor_shown();
+  }
+  Rect window() {
+    send_cursor(console);
+    return device.window();
+  }
+  // The cursor put on a cell of the text area, as the line editor puts it.
+  void place_cursor(Coord cell) {
+    set_cursor(console, cell.row - console.area_top + 1, cell.column + 1, Visibility::keep);
+  }
+  // The user changes the window, and the console takes that up at its next wait.
+  void change_window(Rect window) {
+    device.change_window(window);
+    take_resize(console);
+  }
 
   // Text put into the buffer directly, as earlier output would have left it.
   void put(int row, std::string_view text) {
@@ -85,7 +125,7 @@ TEST_P(AfterFullRow, ContinuesOnTheNextRow) {
   write_text(screen.console, "abcde", LineEnd::no);
   write_raw(screen.console, GetParam().then);
   EXPECT_EQ(screen.rows(), GetParam().rows);
-  EXPECT_EQ(screen.device.cursor(), GetParam().cursor);
+  EXPECT_EQ(screen.cursor(), GetParam().cursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AfterFullRow,
@@ -133,13 +173,13 @@ class BottomRow : public testing::Test {
 TEST_F(BottomRow, FillingTheBottomRightCellOwesTheLineEnd) {
   write_text(screen.console, "abcde", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"top", "", "abcde"}));
-  EXPECT_EQ(screen.device.cursor(), (Coord{4, 2}));
+  EXPECT_EQ(screen.cursor(), (Coord{4, 2}));
   EXPECT_EQ(cursor_position(screen.console), (TextCell{5, 3}));
 
   // The next write first scrolls one row and goes on in column 1 of the bottom row.
   write_text(screen.console, "x", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"", "abcde", "x"}));
-  EXPECT_EQ(screen.device.cursor(), (Coord{1, 2}));
+  EXPECT_EQ(screen.cursor(), (Coord{1, 2}));
 }
 
 struct BottomRowLineCase {
@@ -156,7 +196,7 @@ class BottomRowLine : public BottomRow, public testing::WithParamInterface<Botto
 TEST_P(BottomRowLine, ScrollsAndEndsInColumnOneOfTheBottomRow) {
   write_text(screen.console, GetParam().text, LineEnd::yes);
   EXPECT_EQ(screen.rows(), GetParam().rows);
-  EXPECT_EQ(screen.device.cursor(), (Coord{0, 2}));
+  EXPECT_EQ(screen.cursor(), (Coord{0, 2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,20 +216,20 @@ TEST_F(BottomRow, ZeroCountWriteCarriesOutTheOwedLineEndOnlyWhenForced) {
 
   write_raw(screen.console, "", Force::yes);
   EXPECT_EQ(screen.rows(), (Rows{"", "abcde", ""}));
-  EXPECT_EQ(screen.device.cursor(), (Coord{0, 2}));
+  EXPECT_EQ(screen.cursor(), (Coord{0, 2}));
   EXPECT_EQ(cursor_position(screen.console), (TextCell{1, 3}));
 
   // Nothing owed: a forced empty write leaves screen and cursor as they are.
   write_text(screen.console, "ab", LineEnd::no);
   write_raw(screen.console, "", Force::yes);
   EXPECT_EQ(screen.rows(), (Rows{"", "abcde", "ab"}));
-  EXPECT_EQ(screen.device.cursor(), (Coord{2, 2}));
+  EXPECT_EQ(screen.cursor(), (Coord{2, 2}));
 }
 
 TEST_F(BottomRow, SetCursorCancelsTheOwedLineEnd) {
   write_text(screen.console, "abcde", LineEnd::no);
   set_cursor(screen.console, keep_row, keep_column, Visibility::hide);
-  EXPECT_EQ(screen.device.cursor(), (Coord{4, 2}));
+  EXPECT_EQ(screen.cursor(), (Coord{4, 2}));
 
   // Nothing scrolls: the next character lands on the cell the cursor stands on.
   write_text(screen.console, "x", LineEnd::no);
@@ -204,23 +244,22 @@ TEST(Scrolling, WindowMovesDownTheBufferThenTheBufferShifts) {
   write_text(screen.console, "1\r\n2\r\n3\r\n4", LineEnd::no);
   // The earlier rows stay reachable above the window.
   EXPECT_EQ(screen.rows(), (Rows{"1", "2", "3", "4", "", ""}));
-  EXPECT_EQ(screen.device.window(), (Rect{0, 1, 5, 3}));
-  EXPECT_EQ(screen.device.cursor(), (Coord{1, 3}));
+  EXPECT_EQ(screen.window(), (Rect{0, 1, 5, 3}));
+  EXPECT_EQ(screen.cursor(), (Coord{1, 3}));
   EXPECT_EQ(cursor_position(screen.console), (TextCell{2, 3}));
 
   // At the end of the buffer the whole buffer shifts and its top row is lost.
   write_text(screen.console, "\r\n5\r\n6\r\n7", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"2", "3", "4", "5", "6", "7"}));
-  EXPECT_EQ(screen.device.window(), (Rect{0, 3, 5, 5}));
-  EXPECT_EQ(screen.device.cursor(), (Coord{1, 5}));
+  EXPECT_EQ(screen.window(), (Rect{0, 3, 5, 5}));
+  EXPECT_EQ(screen.cursor(), (Coord{1, 5}));
 }
 
 TEST(Scrolling, BufferNoTallerThanTheWindowShiftsOnEveryOverflow) {
-  Screen screen({6, 3});
-  screen.device.set_attribute(0x1e);
+  Screen screen({6, 3}, 0x1e);
   write_text(screen.console, "1\r\n2\r\n3", LineEnd::yes);
   EXPECT_EQ(screen.rows(), (Rows{"2", "3", ""}));
-  EXPECT_EQ(screen.device.window(), (Rect{0, 0, 5, 2}));
+  EXPECT_EQ(screen.window(), (Rect{0, 0, 5, 2}));
   // The freed row is blank in the current attribute.
   EXPECT_EQ(screen.device.cell({5, 2}), (platform::Cell{' ', 0x1e}));
 }
@@ -229,19 +268,19 @@ TEST(Scrolling, WideBufferWrapsAtTheBufferWidthAndTheWindowKeepsItsWidth) {
   Screen screen({10, 5}, {0, 0, 4, 2});
   write_text(screen.console, "abcdefghijkl\r\n2\r\n3", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"abcdefghij", "kl", "2", "3", ""}));
-  EXPECT_EQ(screen.device.window(), (Rect{0, 1, 4, 3}));
+  EXPECT_EQ(screen.window(), (Rect{0, 1, 4, 3}));
 }
 
 TEST(Scrolling, AfterTheWindowHeightChangesOnlyTheAreaShifts) {
-  Screen screen({6, 6}, {0, 0, 5, 3});
+  Screen screen({6, 6}, {0, 0, 5, 3}, Buffer::kept);
   screen.put(4, "below");
-  screen.device.set_window({0, 0, 5, 1});  // the user makes the window shorter
+  screen.change_window({0, 0, 5, 1});  // the user makes the window shorter
   for (const char* line : {"1", "2", "3", "4"})
     write_text(screen.console, line, LineEnd::yes);
   EXPECT_EQ(screen.rows(), (Rows{"2", "3", "4", "", "below", ""}));
   // The window the user made shorter follows the cursor down; the area stays.
-  EXPECT_EQ(screen.device.window(), (Rect{0, 2, 5, 3}));
-  EXPECT_EQ(screen.device.cursor(), (Coord{0, 3}));
+  EXPECT_EQ(screen.window(), (Rect{0, 2, 5, 3}));
+  EXPECT_EQ(screen.cursor(), (Coord{0, 3}));
 }
 
 // Many rows at once: line feeds alone never scroll, so a write can end far below the area.
@@ -265,18 +304,17 @@ class LargeScroll : public testing::TestWithParam<LargeScrollCase> {};
 
 TEST_P(LargeScroll, FreedRowsEndBlank) {
   const LargeScrollCase& test = GetParam();
-  Screen screen(test.size, test.window);
+  Screen screen(test.size, test.window, Buffer::kept);
   if (test.window_height_later > 0) {
     Rect shorter = test.window;
     shorter.bottom = shorter.top + test.window_height_later - 1;
-    screen.device.set_window(shorter);
-    write_raw(screen.console, "", Force::yes);  // a write notices the new window
+    screen.change_window(shorter);
   }
   screen.put_rows(test.before);
-  screen.device.set_cursor_position(test.cursor);
+  screen.place_cursor(test.cursor);
   write_raw(screen.console, test.bytes);
   EXPECT_EQ(screen.rows(), test.rows);
-  EXPECT_EQ(screen.device.window(), test.window_after);
+  EXPECT_EQ(screen.window(), test.window_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -365,7 +403,7 @@ TEST_P(ControlCharacters, ActOrAreStoredAsGlyphs) {
   Screen screen({6, 3});
   write_raw(screen.console, GetParam().bytes);
   EXPECT_EQ(screen.rows(), GetParam().rows);
-  EXPECT_EQ(screen.device.cursor(), GetParam().cursor);
+  EXPECT_EQ(screen.cursor(), GetParam().cursor);
   EXPECT_EQ(screen.device.beeps(), GetParam().beeps);
 }
 
@@ -404,7 +442,7 @@ TEST_P(Tabs, WriteSpacesToTheNextMultipleOfEight) {
   screen.put_rows({"############", "############"});
   write_raw(screen.console, GetParam().bytes);
   EXPECT_EQ(screen.rows(), GetParam().rows);
-  EXPECT_EQ(screen.device.cursor(), GetParam().cursor);
+  EXPECT_EQ(screen.cursor(), GetParam().cursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -441,7 +479,7 @@ TEST(LongWrite, RunsLongerThanTheLimitLandWhereOneRunWould) {
               expected.substr(static_cast<std::size_t>(row * width), width))
         << "row " << row;
   }
-  EXPECT_EQ(screen.device.cursor(), (Coord{(3 + 1023 + 7 + 1500) % width, 39}));
+  EXPECT_EQ(screen.cursor(), (Coord{(3 + 1023 + 7 + 1500) % width, 39}));
 }
 
 // --- The cursor operations.
@@ -475,8 +513,8 @@ TEST_P(SetCursor, MovesInsideTheAreaAndAlwaysAppliesTheVisibility) {
   EXPECT_TRUE(move.was_visible);
   EXPECT_EQ(move.row, test.target_row);
   EXPECT_EQ(move.column, test.target_column);
-  EXPECT_EQ(screen.device.cursor(), test.cursor);
-  EXPECT_EQ(screen.device.cursor_shown(), test.visible);
+  EXPECT_EQ(screen.cursor(), test.cursor);
+  EXPECT_EQ(screen.cursor_shown(), test.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -496,7 +534,7 @@ TEST(SetCursorVisibility, ReportsWhetherTheCursorWasVisible) {
   EXPECT_TRUE(set_cursor(screen.console, keep_row, keep_column, Visibility::hide).was_visible);
   EXPECT_FALSE(set_cursor(screen.console, keep_row, keep_column, Visibility::keep).was_visible);
   EXPECT_FALSE(set_cursor(screen.console, keep_row, keep_column, Visibility::show).was_visible);
-  EXPECT_TRUE(screen.device.cursor_shown());
+  EXPECT_TRUE(screen.cursor_shown());
 }
 
 TEST(ScreenSize, IsTheBufferWidthAndTheWindowHeight) {
@@ -509,16 +547,15 @@ TEST(ScreenSize, IsTheBufferWidthAndTheWindowHeight) {
 // --- clear_screen.
 
 TEST(ClearScreen, BlanksTheAreaOnlyAndCancelsTheOwedLineEnd) {
-  Screen screen({6, 6}, {0, 2, 5, 4});
+  Screen screen({6, 6}, {0, 2, 5, 4}, Buffer::blank_after_resize, 0x1e);
   screen.put_rows({"old0", "old1", "", "", "", "old5"});
   write_text(screen.console, "\n\nabcdef",
              LineEnd::no);  // up to the bottom-right cell: a line end is owed
-  screen.device.set_attribute(0x1e);
 
   clear_screen(screen.console);
   EXPECT_EQ(screen.rows(), (Rows{"old0", "old1", "", "", "", "old5"}));
   EXPECT_EQ(screen.device.cell({5, 4}), (platform::Cell{' ', 0x1e}));
-  EXPECT_EQ(screen.device.cursor(), (Coord{0, 2}));
+  EXPECT_EQ(screen.cursor(), (Coord{0, 2}));
 
   write_text(screen.console, "x", LineEnd::no);
   EXPECT_EQ(screen.rows(), (Rows{"old0", "old1", "x", "", "", "old5"}));
@@ -565,35 +602,30 @@ TEST(StreamMode, AFailedWriteDropsTheRestAndNothingMoreGoesOut) {
   EXPECT_EQ(device.stream_output(), "abcde");
 }
 
-TEST(FailingScreen, QueryFailingLaterFallsIntoStreamMode) {
+// The screen is asked what it is only at the start and after a resize: one that is gone by then
+// leaves output to go out as bytes.
+TEST(FailingScreen, AScreenGoneAtAResizeFallsIntoStreamMode) {
   Screen screen({6, 4}, {0, 1, 5, 3});
-  screen.device.set_attribute(0x1e);
   write_text(screen.console, "abc", LineEnd::no);
-
-  // The write that finds the query failing stores its text at the area's top-left in attribute 7.
-  screen.device.fail_screen_info(true);
-  write_text(screen.console, "de", LineEnd::no);
-  EXPECT_EQ(screen.rows(), (Rows{"", "dec", "", ""}));
-  EXPECT_EQ(screen.device.cell({0, 1}), (platform::Cell{'d', platform::default_attribute}));
-
-  // From then on, output goes out as bytes.
+  screen.device.lose_screen_at_resize(true);
+  screen.device.resize({8, 4});
+  take_resize(screen.console);  // as the next wait takes it
   write_text(screen.console, "fg", LineEnd::yes);
   EXPECT_EQ(screen.device.stream_output(), "fg\r\n");
-  EXPECT_EQ(screen.rows(), (Rows{"", "dec", "", ""}));
 }
 
-TEST(FailingScreen, FailedCellWritesAreDroppedAndTheRestGoesOn) {
-  Screen screen({6, 3});
-  screen.device.fail_cell_writes(true);
-  write_text(screen.console, "abc", LineEnd::no);
-  EXPECT_EQ(screen.device.cursor(), (Coord{0, 0}));  // nothing was stored to move past
-  write_text(screen.console, "def", LineEnd::yes);
-  EXPECT_EQ(screen.rows(), (Rows{"", "", ""}));
-  EXPECT_EQ(screen.device.cursor(), (Coord{0, 1}));
-
-  screen.device.fail_cell_writes(false);
-  write_text(screen.console, "gh", LineEnd::no);
-  EXPECT_EQ(screen.rows(), (Rows{"", "gh", ""}));
+// A screen that cannot be shown says so at the next wait: the answer being typed ends there, with
+// the output's failure noted, and the end of the program reports it too.
+TEST(FailingScreen, AScreenThatCannotBeShownEndsTheAnswer) {
+  MemoryConsole device({6, 3});
+  device.type_keys({'1', '2', platform::key_enter});
+  device.fail_showing(EIO);
+  Console console;
+  console.device = &device;
+  EXPECT_EQ(read_line(console, "Q", QuestionSuffix::yes, LineEnd::yes), std::nullopt);
+  EXPECT_EQ(console.failure.stream, FailedStream::output);
+  EXPECT_EQ(console.failure.error, EIO);
+  EXPECT_EQ(finish_output(console), EIO);
 }
 
 }  // namespace

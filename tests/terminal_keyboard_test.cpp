@@ -15,14 +15,12 @@ namespace {
 using platform::Coord;
 
 // A program that shows every key code it reads, taking at most `portion` at a time, as decimal
-// numbers row after row.
-TerminalChild show_key_codes(int portion) {
-  return [portion](platform::Terminal& terminal, ChildLink& link) {
-    const Coord size = terminal.screen_info()->size;
+// numbers row after row of a terminal `columns` wide.
+TerminalChild show_key_codes(int portion, int columns) {
+  return [portion, columns](platform::Terminal& terminal, ChildLink& link) {
     link.report();
     std::string shown;
     for (;;) {
-      terminal.wait_for_keys(-1);
       std::vector<platform::KeyCode> codes(static_cast<std::size_t>(portion));
       const platform::Transfer read = terminal.read_keys(codes.data(), portion);
       if (read.stop != platform::Stop::none) return 0;
@@ -33,8 +31,8 @@ TerminalChild show_key_codes(int portion) {
       }
       for (int i = 0; i < count; ++i)
         shown += std::to_string(codes[static_cast<std::size_t>(i)]) + " ";
-      for (int row = 0; row * size.column < static_cast<int>(shown.size()); ++row)
-        terminal.write_cells({0, row}, shown.substr(static_cast<std::size_t>(row * size.column)),
+      for (int row = 0; row * columns < static_cast<int>(shown.size()); ++row)
+        terminal.write_cells({0, row}, shown.substr(static_cast<std::size_t>(row * columns)),
                              grey);
     }
   };
@@ -55,7 +53,7 @@ std::string codes_text(const std::vector<platform::KeyCode>& codes) {
 }
 
 TEST(TerminalKeyboard, KeysArriveAsTheirCodes) {
-  const auto session = run_terminal_child(show_key_codes(3), PtyOptions::sized(80, 10));
+  const auto session = run_terminal_child(show_key_codes(3, 80), PtyOptions::sized(80, 10));
   ASSERT_TRUE(session->wait_for_report());
   std::vector<platform::KeyCode> expected;
   auto typed = [&](std::string_view bytes, std::vector<platform::KeyCode> codes) {
@@ -77,7 +75,7 @@ TEST(TerminalKeyboard, KeysArriveAsTheirCodes) {
 }
 
 TEST(TerminalKeyboard, APasteLosesNothingWhenTakenInPortions) {
-  const auto session = run_terminal_child(show_key_codes(7), PtyOptions::sized(200, 60));
+  const auto session = run_terminal_child(show_key_codes(7, 200), PtyOptions::sized(200, 60));
   ASSERT_TRUE(session->wait_for_report());
   std::string paste;
   std::vector<platform::KeyCode> expected;

@@ -98,10 +98,10 @@ Terminal::~Terminal() {
   signals.settings_changed = 0;
   signals.cursor_maybe_hidden = 0;
   keep_handing_back_move(std::nullopt);
-  signals.showing = nullptr;
+  keep_screen_for_exit(nullptr, nullptr);
 }
 
-void Terminal::start() {
+Start Terminal::start() {
   // A terminal that cannot move the cursor is left to itself: plain text out, lines in. Standard
   // input that cannot be read is read as a stream, whose read says what is wrong with it.
   const bool cursor_moves = terminal_moves_cursor();
@@ -110,7 +110,7 @@ void Terminal::start() {
   const bool input_terminal = input_readable_ && ::isatty(STDIN_FILENO) == 1;
   const bool keyboard = cursor_moves && input_terminal;
   if (!cursor_moves && input_terminal) {
-    input_ = Input::typed_lines;
+    input_ = Input::edited_lines;
     // After a stop, the shell's lines stand below the question and the terminal has thrown away
     // what was typed of the answer: the question is written again when the terminal shows it.
     if (::isatty(STDOUT_FILENO) == 1) {
@@ -127,16 +127,20 @@ void Terminal::start() {
       sigdelset(&waiting_mask_, SIGCONT);
     }
   }
-  if (!screen && !keyboard) return;
-  const CaughtSignals caught = catch_signals();
-  waiting_mask_ = caught.waiting_mask;
-  if (screen) {
-    screen_ =
-        make_mirrored_screen(terminal_size(), make_glyph_set(locale_is_utf8(), fits_one_cell));
-    signals.showing = this;
+  if (screen || keyboard) {
+    const CaughtSignals caught = catch_signals();
+    waiting_mask_ = caught.waiting_mask;
+    if (screen) {
+      screen_ =
+          make_mirrored_screen(terminal_size(), make_glyph_set(locale_is_utf8(), fits_one_cell));
+      keep_screen_for_exit(this, [](void* terminal) { static_cast<Terminal*>(terminal)->present(); });
+    }
+    std::atexit(restore_at_exit);
+    if (keyboard && start_keyboard(caught.may_suspend)) input_ = Input::keyboard;
   }
-  std::atexit(restore_at_exit);
-  if (keyboard && start_keyboard(caught.may_suspend)) input_ = Input::keyboard;
+  Start started{.input = input_, .screen = std::nullopt, .blank_after_resize = true};
+  if (screen_) started.screen = screen_info(screen_->model);
+  return started;
 }
 
 bool Terminal::start_keyboard(bool may_suspend) {
@@ -193,19 +197,17 @@ void Terminal::note_output_error(int error) {
   if (output_error_ == 0) output_error_ = error;
 }
 
-void Terminal::present_if_current() {
+std::optional<Transfer> Terminal::show_screen_before_waiting() {
   take_signals();
-  if (screen_ && screen_->model.size == screen_->view.size) present();
+  if (!screen_) return std::nullopt;
+  if (screen_->model.size != screen_->view.size) return Transfer{.stop = Stop::resized};
+  present();
+  if (output_error_ != 0) return Transfer{.stop = Stop::screen_failed, .error = output_error_};
+  return std::nullopt;
 }
 
 MirroredScreen* Terminal::kept_screen() {
   return screen_ ? &*screen_ : nullptr;
-}
-
-// The window is the whole terminal: it cannot move.
-int Terminal::set_window(Rect window) {
-  if (!screen_) return ENOTTY;
-  return window == screen_->model.window ? 0 : EINVAL;
 }
 
 void Terminal::beep() {
@@ -217,14 +219,11 @@ void Terminal::beep() {
   send_unsent();
 }
 
-bool Terminal::screen_resized() {
+std::optional<ScreenInfo> Terminal::resized_screen() {
   take_signals();
-  return screen_ && screen_->model.size != screen_->view.size;
-}
-
-void Terminal::renew_buffer() {
-  take_signals();
-  if (screen_) renew_model(*screen_);
+  if (!screen_) return std::nullopt;
+  renew_model(*screen_);
+  return screen_info(screen_->model);
 }
 
 Transfer Terminal::write_stream(const char* bytes, std::size_t count) {
@@ -244,13 +243,9 @@ Transfer Terminal::write_stream(const char* bytes, std::size_t count) {
   return {.count = count};
 }
 
-int Terminal::output_error() {
+int Terminal::finish() {
+  present();
   return output_error_;
-}
-
-// Settled once at start(): what standard input is does not change while the program runs.
-Input Terminal::input() {
-  return input_;
 }
 
 std::optional<int> Terminal::quiet_time_left() const {
@@ -259,8 +254,20 @@ std::optional<int> Terminal::quiet_time_left() const {
 
 Transfer Terminal::read_keys(KeyCode* into, int room) {
   if (input_ != Input::keyboard) return {.stop = Stop::ended};
-  if (keyboard_gone_) return *keyboard_gone_;
   if (room <= 0) return {};
+  for (;;) {
+    if (keyboard_gone_) return *keyboard_gone_;
+    const Transfer taken = take_waiting_keys(into, room);
+    if (taken.count > 0 || taken.stop != Stop::none) return taken;
+    // Nothing is waiting: the screen is shown, then the program sleeps until a byte comes, or a
+    // signal, or the time an unfinished key may wait is up.
+    if (const std::optional<Transfer> news = show_screen_before_waiting()) return *news;
+    const std::optional<int> quiet = quiet_time_left();
+    wait_for_input(quiet.value_or(-1));
+  }
+}
+
+Transfer Terminal::take_waiting_keys(KeyCode* into, int room) {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, 0) <= 0 || input.revents == 0) {
     // Nothing more came: an Esc that has waited out its quiet time is the Esc key.
@@ -304,24 +311,11 @@ bool Terminal::wait_for_input(int timeout_ms) {
   return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
-void Terminal::wait_for_keys(int timeout_ms) {
-  present_if_current();
-  if (input_ != Input::keyboard || keyboard_gone_ || output_error_ != 0) return;
-  int wait_ms = timeout_ms;
-  if (const std::optional<int> quiet = quiet_time_left()) {
-    if (*quiet == 0) return;
-    wait_ms = wait_ms < 0 ? *quiet : std::min(wait_ms, *quiet);
-  }
-  wait_for_input(wait_ms);
-}
-
 Transfer Terminal::read_stream(char* into, std::size_t room) {
   // With a screen, the wait for input is also a wait for resizes and stops, which the screen has
   // to follow while the input keeps it waiting.
   while (screen_) {
-    present_if_current();
-    // A screen that cannot be written leaves nothing to wait for.
-    if (screen_resized() || output_error_ != 0) return {.stop = Stop::screen_first};
+    if (const std::optional<Transfer> news = show_screen_before_waiting()) return *news;
     if (wait_for_input(-1)) break;
   }
   if (asks_again_after_stop_) return read_typed_lines(into, room);
@@ -334,7 +328,7 @@ Transfer Terminal::read_typed_lines(char* into, std::size_t room) {
       signals.continued = 0;
       if (const int error = write_all(STDOUT_FILENO, unfinished_line_)) {
         note_output_error(error);
-        return {.stop = Stop::screen_first};
+        return {.stop = Stop::screen_failed, .error = error};
       }
     }
     // A line (or the end) is there once the wait says so; a continue ends the wait first.

@@ -3,9 +3,10 @@
 // When standard output is a terminal, the program's screen buffer is a model the size of the
 // terminal, mirrored onto it: the terminal is brought to show the model whenever the program is
 // about to wait (for a key, for input, at exit) and before rows scroll away, by the fewest bytes
-// the program can work out, in one write. A resize is taken up by the console, which asks for a new
-// buffer of the new size and writes it again; until then nothing is drawn on the resized terminal.
-// The size is read at start, after SIGWINCH and after the process is continued, never otherwise.
+// the program can work out, in one write. A resize is taken up by the console, which takes a new,
+// blank buffer of the new size and writes it again; until then nothing is drawn on the resized
+// terminal. The size is read at start, after SIGWINCH and after the process is continued, never
+// otherwise, and the program hears of it only when it waits.
 //
 // When standard output is not a terminal there is no screen buffer: bytes go out as they are.
 //
@@ -50,21 +51,17 @@ class Terminal final : public BufferDevice<MirroredScreen> {
   // Puts the terminal back as start() found it.
   ~Terminal() override;
 
-  void start() override;
-  int set_window(Rect window) override;
+  Start start() override;
   void beep() override;
-  bool screen_resized() override;
-  void renew_buffer() override;
+  std::optional<ScreenInfo> resized_screen() override;
   Transfer write_stream(const char* bytes, std::size_t count) override;
-  int output_error() override;
-  Input input() override;
   Transfer read_keys(KeyCode* into, int room) override;
-  void wait_for_keys(int timeout_ms) override;
   Transfer read_stream(char* into, std::size_t room) override;
+  int finish() override;
 
   // Brings the terminal to show the model now, in one write, whatever its size; nothing once a
   // write to standard output has failed.
-  void present() override;
+  void present();
 
  private:
   MirroredScreen* kept_screen() override;
@@ -73,12 +70,16 @@ class Terminal final : public BufferDevice<MirroredScreen> {
   void take_signals();
   // Sends the bytes worked out for the terminal, in one write.
   void send_unsent();
-  // present(), unless the console has yet to take up a new size: the old buffer would only be
-  // drawn to be written over at once.
-  void present_if_current();
+  // What a wait answers before it sleeps: the screen has another size than the model (the console
+  // has yet to take it up: the old model would only be drawn to be written over at once), or it
+  // cannot be written; otherwise the screen is shown and none is answered.
+  std::optional<Transfer> show_screen_before_waiting();
   // Sleeps until standard input has something (or has ended), a signal comes, or `timeout_ms`
   // milliseconds have passed (-1: no limit). False when it returned for a signal or the time.
   bool wait_for_input(int timeout_ms);
+  // Reads what key bytes are there, at most `room`, without waiting, and decodes them: the codes
+  // moved, or how the keyboard went. A lone Esc that has waited out its quiet time is the Esc key.
+  Transfer take_waiting_keys(KeyCode* into, int room);
   // Switches standard input to key-by-key reading, with the suspend key when `may_suspend`; false
   // when it cannot be.
   bool start_keyboard(bool may_suspend);

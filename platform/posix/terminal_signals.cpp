@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/posix/terminal.h"
 #include "platform/posix/vt.h"
 
 namespace platform {
@@ -46,9 +45,15 @@ void restore_terminal() {
   }
 }
 
+void keep_screen_for_exit(void* showing, void (*show_screen)(void*)) {
+  signals.show_screen = show_screen;
+  signals.showing = showing;
+}
+
 // At exit the screen is finished first: what the program wrote last is still to go out.
 void restore_at_exit() {
-  if (signals.showing != nullptr) signals.showing->present();
+  if (signals.showing != nullptr && signals.show_screen != nullptr)
+    signals.show_screen(signals.showing);
   restore_terminal();
 }
 

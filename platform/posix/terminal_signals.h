@@ -1,6 +1,7 @@
 // What runs in a signal handler, and the record it shares with the terminal. Everything here that
 // a handler calls is async-signal-safe: the handlers put the terminal back, stop the process, or
-// raise a flag in the record for the terminal to act on (terminal.cpp).
+// raise a flag in the record for the terminal to act on. The terminal (terminal.cpp) is above
+// this: it sets the record up and reads its flags; nothing here knows the terminal.
 #pragma once
 
 #include <termios.h>
@@ -12,8 +13,6 @@
 #include "platform/platform.h"
 
 namespace platform {
-
-class Terminal;
 
 // The one piece of state outside the console record: a signal handler can reach nothing else, so
 // it is shared by the handlers and the terminal. The terminal writes it before it changes
@@ -28,7 +27,9 @@ struct SignalRecord {
   // The process was stopped and has been continued: the terminal may show anything and may have
   // the shell's settings.
   volatile std::sig_atomic_t continued = 0;
-  Terminal* showing = nullptr;  // the terminal whose screen goes out at exit (not at a signal)
+  // What shows the screen at exit (not at a signal): the terminal's own, called with `showing`.
+  void* showing = nullptr;
+  void (*show_screen)(void* showing) = nullptr;
   // The cursor move that hands the terminal back below the program's text (see
   // cursor_for_handing_back()). Two slots: the terminal fills the one not in use, then switches, so
   // that a handler never reads a move half written.
@@ -43,6 +44,9 @@ struct SignalRecord {
   volatile std::sig_atomic_t stopped_since_shown = 0;
 };
 extern SignalRecord signals;
+
+// Keeps what shows the screen at exit: `show_screen`(`showing`); nothing when `showing` is null.
+void keep_screen_for_exit(void* showing, void (*show_screen)(void*));
 
 // Keeps the move that hands the terminal back below the program's text for `target`, or no move.
 void keep_handing_back_move(std::optional<Coord> target);

@@ -17,10 +17,15 @@ namespace {
 // --- What the control handler shares with the console.
 //
 // The system calls the handler on a thread of its own and gives it nothing but the event, so this
-// record is file-static: the handler raises the flag and wakes the waiting program, nothing else.
+// record is file-static: the handler gives the input mode back, raises the flag and wakes the
+// waiting program, nothing else.
 struct ControlRecord {
   std::atomic<bool> close_requested{false};
   HANDLE wake = nullptr;  // an event the program waits on beside the keyboard
+  // The input mode to give back before the system ends the process; set before the handler is.
+  HANDLE input = nullptr;
+  std::atomic<bool> mode_changed{false};
+  DWORD own_mode = 0;
 };
 ControlRecord control;
 
@@ -35,6 +40,10 @@ COORD coord(Coord cell) {
 SMALL_RECT small_rect(Rect rect) {
   return {static_cast<SHORT>(rect.left), static_cast<SHORT>(rect.top),
           static_cast<SHORT>(rect.right), static_cast<SHORT>(rect.bottom)};
+}
+
+Coord size_of(const SMALL_RECT& window) {
+  return {window.Right - window.Left + 1, window.Bottom - window.Top + 1};
 }
 
 // The key event as the translation takes it, with the key's own character from the keyboard layout.
@@ -56,12 +65,25 @@ DWORD WINAPI sound_tone(LPVOID) {
 }
 
 // The most events read at once: each gives at most one key code.
-constexpr int events_per_read = 128;
+constexpr DWORD events_per_read = 128;
+
+// The input mode while the program runs: processed input and window input, and of the user's own
+// settings only the editing ones of the console's window (quick edit, insert), which the program
+// does not touch.
+DWORD mode_while_running(DWORD own) {
+  constexpr DWORD kept = ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE;
+  return ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | (own & kept);
+}
+
+void give_mode_back() {
+  if (control.mode_changed.exchange(false)) SetConsoleMode(control.input, control.own_mode);
+}
 
 }  // namespace
 
 // The system ends the process once the handler has answered the close.
 int on_console_control(unsigned long control_type) {
+  give_mode_back();
   switch (control_type) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -75,113 +97,137 @@ int on_console_control(unsigned long control_type) {
 }
 
 WindowsConsole::~WindowsConsole() {
+  give_mode_back();
   if (handler_installed_) SetConsoleCtrlHandler(control_handler, FALSE);
+  if (tone_ != nullptr) CloseHandle(tone_);
 }
 
-void WindowsConsole::start() {
+Start WindowsConsole::start() {
   input_handle_ = GetStdHandle(STD_INPUT_HANDLE);
   output_handle_ = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (input_handle_ != nullptr && input_handle_ != INVALID_HANDLE_VALUE &&
       GetConsoleMode(input_handle_, &mode)) {
-    // The system, not the line editor, acts on Ctrl+C; left on at the end.
-    SetConsoleMode(input_handle_, mode | ENABLE_PROCESSED_INPUT);
+    control.input = input_handle_;
+    control.own_mode = mode;
+    control.mode_changed = SetConsoleMode(input_handle_, mode_while_running(mode)) != FALSE;
     input_ = Input::keyboard;
   }
   CONSOLE_SCREEN_BUFFER_INFO info;
   screen_ = output_handle_ != nullptr && output_handle_ != INVALID_HANDLE_VALUE &&
             GetConsoleScreenBufferInfo(output_handle_, &info);
+  return {.input = input_, .screen = ask_screen(), .blank_after_resize = false};
 }
 
-void WindowsConsole::install_control_handler() {
-  if (handler_installed_) return;
-  handler_installed_ = true;
-  if (control.wake == nullptr) control.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  SetConsoleCtrlHandler(control_handler, TRUE);
-}
-
-std::optional<ScreenInfo> WindowsConsole::screen_info() {
+std::optional<ScreenInfo> WindowsConsole::ask_screen() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!screen_ || !GetConsoleScreenBufferInfo(output_handle_, &info)) return std::nullopt;
-  return ScreenInfo{
-      .size = {info.dwSize.X, info.dwSize.Y},
-      .cursor = {info.dwCursorPosition.X, info.dwCursorPosition.Y},
-      .window = {info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom},
-      .attribute = info.wAttributes};
-}
-
-int WindowsConsole::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
-  if (!screen_) return EBADF;
-  if (bytes.empty()) return 0;
-  std::vector<CHAR_INFO> cells(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    cells[i].Char.AsciiChar = bytes[i];
-    cells[i].Attributes = attribute;
+  CONSOLE_CURSOR_INFO cursor{};
+  if (GetConsoleCursorInfo(output_handle_, &cursor)) {
+    cursor_size_ = cursor.dwSize;
+  } else {
+    cursor.bVisible = TRUE;
   }
-  const int count = static_cast<int>(bytes.size());
-  // The console drops what falls outside the buffer.
-  SMALL_RECT target = small_rect({at.column, at.row, at.column + count - 1, at.row});
-  if (!WriteConsoleOutputA(output_handle_, cells.data(), {static_cast<SHORT>(count), 1}, {0, 0},
-                           &target))
-    return errno_for_windows_error(GetLastError());
-  return 0;
+  buffer_size_ = {info.dwSize.X, info.dwSize.Y};
+  window_size_ = size_of(info.srWindow);
+  cells_.size = buffer_size_;
+  cursor_ = shown_cursor_ = {info.dwCursorPosition.X, info.dwCursorPosition.Y};
+  cursor_visible_ = shown_cursor_visible_ = cursor.bVisible != FALSE;
+  return ScreenInfo{
+      .size = buffer_size_,
+      .cursor = cursor_,
+      .window = {info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom},
+      .attribute = info.wAttributes,
+      .cursor_visible = cursor_visible_};
 }
 
-// The console keeps no lines of its own to join: a copy of its window is by rows.
-void WindowsConsole::set_row_wraps(int, bool) {}
+void WindowsConsole::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
+  if (screen_) batch_write(cells_, at, bytes, attribute);
+}
 
 void WindowsConsole::fill_cells(Coord start, int count, unsigned char byte, Attribute attribute) {
-  if (!screen_ || count <= 0) return;
-  DWORD filled = 0;
-  FillConsoleOutputAttribute(output_handle_, attribute, static_cast<DWORD>(count), coord(start),
-                             &filled);
-  FillConsoleOutputCharacterA(output_handle_, static_cast<CHAR>(byte), static_cast<DWORD>(count),
-                              coord(start), &filled);
+  if (screen_) batch_fill(cells_, start, count, byte, attribute);
 }
 
 void WindowsConsole::scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                                   Attribute fill_attribute) {
   if (!screen_) return;
+  // The console moves what it holds: cells gathered where a move of part rows takes cells from or
+  // to must be there first.
+  if (needs_writing_before(cells_, source, destination)) write_gathered_cells();
   const SMALL_RECT from = small_rect(source);
   CHAR_INFO fill;
   fill.Char.AsciiChar = static_cast<CHAR>(fill_byte);
   fill.Attributes = fill_attribute;
   ScrollConsoleScreenBufferA(output_handle_, &from, nullptr, coord(destination), &fill);
+  batch_scroll(cells_, source, destination);
 }
 
-int WindowsConsole::set_cursor_position(Coord cell) {
-  return screen_ && SetConsoleCursorPosition(output_handle_, coord(cell)) ? 0 : EINVAL;
+void WindowsConsole::set_cursor(Coord cell, bool visible) {
+  if (!screen_) return;
+  if (cell.column >= 0 && cell.row >= 0 && cell.column < buffer_size_.column &&
+      cell.row < buffer_size_.row)
+    cursor_ = cell;
+  cursor_visible_ = visible;
 }
 
-std::optional<bool> WindowsConsole::cursor_visible() {
-  CONSOLE_CURSOR_INFO info;
-  if (!screen_ || !GetConsoleCursorInfo(output_handle_, &info)) return std::nullopt;
-  return info.bVisible != FALSE;
+void WindowsConsole::set_window(Rect window) {
+  if (screen_) window_ = window;
 }
 
-void WindowsConsole::set_cursor_visible(bool visible) {
-  CONSOLE_CURSOR_INFO info;
-  if (!screen_ || !GetConsoleCursorInfo(output_handle_, &info)) return;
-  info.bVisible = visible ? TRUE : FALSE;
-  SetConsoleCursorInfo(output_handle_, &info);
+void WindowsConsole::write_gathered_cells() {
+  for (const CellBlock& block : take_blocks(cells_)) {
+    std::vector<CHAR_INFO> cells(block.cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      cells[i].Char.AsciiChar = static_cast<CHAR>(block.cells[i].byte);
+      cells[i].Attributes = block.cells[i].attribute;
+    }
+    SMALL_RECT area = small_rect(block.area);
+    const COORD size{static_cast<SHORT>(area.Right - area.Left + 1),
+                     static_cast<SHORT>(area.Bottom - area.Top + 1)};
+    WriteConsoleOutputA(output_handle_, cells.data(), size, {0, 0}, &area);
+  }
 }
 
-int WindowsConsole::set_window(Rect window) {
-  const SMALL_RECT shown = small_rect(window);
-  return screen_ && SetConsoleWindowInfo(output_handle_, TRUE, &shown) ? 0 : EINVAL;
+void WindowsConsole::show_screen() {
+  if (!screen_) return;
+  write_gathered_cells();
+  if (window_) {
+    const SMALL_RECT shown = small_rect(*window_);
+    SetConsoleWindowInfo(output_handle_, TRUE, &shown);
+    window_.reset();
+  }
+  if (cursor_visible_ != shown_cursor_visible_) {
+    const CONSOLE_CURSOR_INFO info{cursor_size_, cursor_visible_ ? TRUE : FALSE};
+    SetConsoleCursorInfo(output_handle_, &info);
+    shown_cursor_visible_ = cursor_visible_;
+  }
+  if (cursor_ != shown_cursor_) {
+    SetConsoleCursorPosition(output_handle_, coord(cursor_));
+    shown_cursor_ = cursor_;
+  }
+}
+
+bool WindowsConsole::screen_took_another_size() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!screen_ || !GetConsoleScreenBufferInfo(output_handle_, &info)) return false;
+  return Coord{info.dwSize.X, info.dwSize.Y} != buffer_size_ ||
+         size_of(info.srWindow) != window_size_;
 }
 
 void WindowsConsole::beep() {
-  const HANDLE tone = CreateThread(nullptr, 0, sound_tone, nullptr, 0, nullptr);
-  if (tone != nullptr) CloseHandle(tone);
+  // One tone at a time: a bell while one sounds adds nothing.
+  if (tone_ != nullptr) {
+    if (WaitForSingleObject(tone_, 0) == WAIT_TIMEOUT) return;
+    CloseHandle(tone_);
+  }
+  tone_ = CreateThread(nullptr, 0, sound_tone, nullptr, 0, nullptr);
 }
 
-// The console keeps its buffer when the window changes size: nothing has to be laid out again.
-bool WindowsConsole::screen_resized() {
-  return false;
+std::optional<ScreenInfo> WindowsConsole::resized_screen() {
+  show_screen();  // what was told before, where it was told
+  return ask_screen();
 }
-
-void WindowsConsole::renew_buffer() {}
 
 Transfer WindowsConsole::write_stream(const char* bytes, std::size_t count) {
   DWORD written = 0;
@@ -194,59 +240,94 @@ Transfer WindowsConsole::write_stream(const char* bytes, std::size_t count) {
   return {.count = written};
 }
 
-int WindowsConsole::output_error() {
+int WindowsConsole::finish() {
+  show_screen();
   return output_error_;
 }
 
-Input WindowsConsole::input() {
-  return input_;
+void WindowsConsole::install_control_handler() {
+  if (handler_installed_) return;
+  handler_installed_ = true;
+  if (control.wake == nullptr) control.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  SetConsoleCtrlHandler(control_handler, TRUE);
 }
 
-Transfer WindowsConsole::read_keys(KeyCode* into, int room) {
-  if (input_ != Input::keyboard) return {.stop = Stop::ended};
-  if (keyboard_gone_) return *keyboard_gone_;
-  install_control_handler();
+int WindowsConsole::take_waiting_events(KeyCode* into, int room) {
   int taken = 0;
-  if (room > 0 && control.close_requested.exchange(false)) into[taken++] = key_close;
-  // Events stay in the console while the queue has no room for what they may give.
   INPUT_RECORD events[events_per_read];
-  while (taken < room) {
-    DWORD waiting = 0;
-    if (!PeekConsoleInputA(input_handle_, events, 1, &waiting)) {
-      keyboard_gone_ =
-          Transfer{.stop = Stop::failed, .error = errno_for_windows_error(GetLastError())};
-      break;
+  while (taken < room && events_ != Events::none) {
+    DWORD wanted = std::min<DWORD>(static_cast<DWORD>(room - taken), events_per_read);
+    if (events_ == Events::unknown) {
+      // Asked, so that the read below cannot block.
+      DWORD waiting = 0;
+      if (!GetNumberOfConsoleInputEvents(input_handle_, &waiting)) {
+        keyboard_gone_ =
+            Transfer{.stop = Stop::failed, .error = errno_for_windows_error(GetLastError())};
+        break;
+      }
+      if (waiting == 0) {
+        events_ = Events::none;
+        break;
+      }
+      wanted = std::min(wanted, waiting);
     }
-    if (waiting == 0) break;
+    // Events stay in the console while the queue has no room for what they may give.
     DWORD read = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min(room - taken, events_per_read));
     if (!ReadConsoleInputA(input_handle_, events, wanted, &read)) {
       keyboard_gone_ =
           Transfer{.stop = Stop::failed, .error = errno_for_windows_error(GetLastError())};
       break;
     }
+    // Fewer than asked for: none is left. As many: some may be, and the next read asks first.
+    events_ = read < wanted ? Events::none : Events::unknown;
     for (DWORD i = 0; i < read; ++i) {
-      if (events[i].EventType != KEY_EVENT) continue;  // mouse, focus, menu, buffer size
+      if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resize_noted_ = true;
+      if (events[i].EventType != KEY_EVENT) continue;  // mouse, focus, menu
       if (const std::optional<KeyCode> code =
               translate_key_event(key_event(events[i].Event.KeyEvent), composition_))
         into[taken++] = *code;
     }
   }
-  if (taken == 0 && keyboard_gone_) return *keyboard_gone_;
-  return {.count = static_cast<std::size_t>(taken)};
+  return taken;
 }
 
-void WindowsConsole::wait_for_keys(int timeout_ms) {
-  if (input_ != Input::keyboard || keyboard_gone_) return;
+Transfer WindowsConsole::read_keys(KeyCode* into, int room) {
+  if (input_ != Input::keyboard) return {.stop = Stop::ended};
+  if (room <= 0) return {};
   install_control_handler();
-  // The console's input handle is signalled while events wait in it; the handler's event wakes the
-  // program for the close key.
-  const HANDLE waited[] = {input_handle_, control.wake};
-  const DWORD count = control.wake != nullptr ? 2 : 1;
-  WaitForMultipleObjects(count, waited, FALSE, timeout_ms < 0 ? INFINITE : timeout_ms);
+  for (;;) {
+    int taken = 0;
+    if (control.close_requested.exchange(false)) into[taken++] = key_close;
+    if (!keyboard_gone_) taken += take_waiting_events(into + taken, room - taken);
+    if (taken > 0) return {.count = static_cast<std::size_t>(taken)};
+    if (keyboard_gone_) return *keyboard_gone_;
+    if (resize_noted_ || screen_took_another_size()) {
+      resize_noted_ = false;
+      return {.stop = Stop::resized};
+    }
+    // Nothing is waiting: the screen is shown, then the program sleeps until an event comes. The
+    // console's input handle is signalled while events wait in it; the handler's event wakes the
+    // program for the close key.
+    show_screen();
+    const HANDLE waited[] = {input_handle_, control.wake};
+    const DWORD count = control.wake != nullptr ? 2 : 1;
+    switch (WaitForMultipleObjects(count, waited, FALSE, INFINITE)) {
+      case WAIT_OBJECT_0:
+        events_ = Events::waiting;
+        break;
+      case WAIT_OBJECT_0 + 1:
+        break;  // the close key
+      default:
+        // A wait that fails would fail again at once: the keyboard is gone.
+        keyboard_gone_ =
+            Transfer{.stop = Stop::failed, .error = errno_for_windows_error(GetLastError())};
+        break;
+    }
+  }
 }
 
 Transfer WindowsConsole::read_stream(char* into, std::size_t room) {
+  show_screen();
   return read_some(0, into, room);
 }
 

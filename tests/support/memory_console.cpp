@@ -1,7 +1,7 @@
 #include "tests/support/memory_console.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdlib>
 
 namespace platform {
 
@@ -17,8 +17,14 @@ MemoryConsole MemoryConsole::stream_only() {
   return console;
 }
 
+void MemoryConsole::take_input(Input input) {
+  // What standard input is, the console learns once, at the start.
+  if (started_ && input != input_) std::abort();
+  input_ = input;
+}
+
 void MemoryConsole::type_keys(const std::vector<KeyCode>& keys, bool then_close, int error) {
-  input_ = Input::keyboard;
+  take_input(Input::keyboard);
   for (const KeyCode key : keys)
     keys_.push_back({key, std::nullopt});
   keyboard_closes_ = then_close;
@@ -30,25 +36,26 @@ void MemoryConsole::resize_after_keys(Coord size) {
 }
 
 void MemoryConsole::type_lines(std::string_view lines) {
-  set_stream_input(lines);
-  input_ = Input::typed_lines;
+  take_input(Input::edited_lines);
+  stream_input_ = lines;
+  stream_input_next_ = 0;
 }
 
 void MemoryConsole::set_stream_input(std::string_view bytes) {
-  input_ = Input::stream;
+  take_input(Input::stream);
   stream_input_ = bytes;
   stream_input_next_ = 0;
 }
 
-void MemoryConsole::start() {}
+Start MemoryConsole::start() {
+  started_ = true;
+  Start start{.input = input_, .screen = std::nullopt, .blank_after_resize = !keeps_buffer_};
+  if (is_screen_) start.screen = screen_info(buffer_);
+  return start;
+}
 
 ScreenBuffer* MemoryConsole::kept_screen() {
   return is_screen_ ? &buffer_ : nullptr;
-}
-
-std::optional<ScreenInfo> MemoryConsole::screen_info() {
-  if (screen_info_fails_) return std::nullopt;
-  return BufferDevice::screen_info();
 }
 
 std::string MemoryConsole::row_text(int row) const {
@@ -58,29 +65,37 @@ std::string MemoryConsole::row_text(int row) const {
   return text;
 }
 
-int MemoryConsole::write_cells(Coord at, std::string_view bytes, Attribute attribute) {
-  if (is_screen_ && cell_writes_fail_) return EIO;
-  return BufferDevice::write_cells(at, bytes, attribute);
-}
-
-int MemoryConsole::set_window(Rect window) {
-  if (!is_screen_) return ENOTTY;
-  return platform::set_window(buffer_, window) ? 0 : EINVAL;
+void MemoryConsole::set_window(Rect window) {
+  if (is_screen_) platform::set_window(buffer_, window);
 }
 
 void MemoryConsole::beep() {
   ++beeps_;
 }
 
-bool MemoryConsole::screen_resized() {
-  return is_screen_ && screen_size_ != buffer_.size;
+void MemoryConsole::change_window(Rect window) {
+  platform::set_window(buffer_, window);
+  window_changed_ = true;
 }
 
-void MemoryConsole::renew_buffer() {
-  if (!is_screen_) return;
+std::optional<Transfer> MemoryConsole::screen_news() const {
+  if (!is_screen_) return std::nullopt;
+  if (showing_error_ != 0) return Transfer{.stop = Stop::screen_failed, .error = showing_error_};
+  if (screen_size_ != buffer_.size || window_changed_) return Transfer{.stop = Stop::resized};
+  return std::nullopt;
+}
+
+std::optional<ScreenInfo> MemoryConsole::resized_screen() {
+  window_changed_ = false;
+  if (!is_screen_ || screen_lost_at_resize_) {
+    is_screen_ = false;
+    return std::nullopt;
+  }
+  if (keeps_buffer_) return screen_info(buffer_);
   const Attribute attribute = buffer_.attribute;
   buffer_ = make_screen_buffer(screen_size_);
   buffer_.attribute = attribute;
+  return screen_info(buffer_);
 }
 
 Transfer MemoryConsole::write_stream(const char* bytes, std::size_t count) {
@@ -98,17 +113,17 @@ Transfer MemoryConsole::write_stream(const char* bytes, std::size_t count) {
   return {.count = count};
 }
 
-int MemoryConsole::output_error() {
-  return first_output_error_;
-}
-
-Input MemoryConsole::input() {
-  return input_;
+int MemoryConsole::finish() {
+  if (first_output_error_ != 0) return first_output_error_;
+  return is_screen_ ? showing_error_ : 0;
 }
 
 Transfer MemoryConsole::read_keys(KeyCode* into, int room) {
   if (input_ != Input::keyboard) return {.stop = Stop::ended};
-  if (keys_.empty() && keyboard_closes_) {
+  if (const std::optional<Transfer> news = screen_news()) return *news;
+  if (keys_.empty()) {
+    // A keyboard that stays open with no key to come would keep the program waiting for ever.
+    if (!keyboard_closes_) std::abort();
     if (keyboard_error_ != 0) return {.stop = Stop::failed, .error = keyboard_error_};
     return {.stop = Stop::ended};
   }
@@ -119,16 +134,15 @@ Transfer MemoryConsole::read_keys(KeyCode* into, int room) {
     keys_.pop_front();
     if (next.resize) {
       resize(*next.resize);
-      break;
+      return {.stop = Stop::resized};
     }
     into[taken++] = next.key;
   }
   return {.count = taken};
 }
 
-void MemoryConsole::wait_for_keys(int) {}
-
 Transfer MemoryConsole::read_stream(char* into, std::size_t room) {
+  if (const std::optional<Transfer> news = screen_news()) return *news;
   ++stream_reads_;
   if (stream_read_limit_ > 0) room = std::min(room, stream_read_limit_);
   const std::size_t count = std::min(room, stream_input_.size() - stream_input_next_);

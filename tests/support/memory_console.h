@@ -44,23 +44,35 @@ class MemoryConsole final : public BufferDevice<ScreenBuffer> {
 
   // --- Arranging.
   void set_attribute(Attribute attribute) { buffer_.attribute = attribute; }
-  // The screen takes `size` cells, as a resized terminal does: screen_resized() says so until
-  // renew_buffer() gives the buffer that size.
+  // The screen takes `size` cells, as a resized terminal does: the next read says so, and
+  // resized_screen() gives the buffer that size, blank.
   void resize(Coord size) { screen_size_ = size; }
-  // Make screen_info() fail (as when standard output stops being a screen).
-  void fail_screen_info(bool fail) { screen_info_fails_ = fail; }
-  // Make write_cells() fail.
-  void fail_cell_writes(bool fail) { cell_writes_fail_ = fail; }
-  // Keys that read_keys() will deliver, in order. When they run out and `then_close` is set,
-  // read_keys() answers that the keyboard has gone: it ended, or its read failed with `error` (an
-  // errno value) when that is not 0.
+  // A screen that keeps what it holds through a resize, as the Windows console keeps its buffer;
+  // to be set before the console starts. The user then changes its window with change_window().
+  void keep_buffer_at_resize() { keeps_buffer_ = true; }
+  // The user shows `window` of the buffer, taller or shorter: the next read says the screen was
+  // resized, and resized_screen() gives the buffer as it is, with that window.
+  void change_window(Rect window);
+  // A screen that cannot be seen any more after a resize: resized_screen() answers none (as when
+  // standard output stops being a screen).
+  void lose_screen_at_resize(bool lose) { screen_lost_at_resize_ = lose; }
+  // The screen cannot be shown: every read answers Stop::screen_failed with `error` (an errno
+  // value), and finish() answers it, as a terminal that has gone away does.
+  void fail_showing(int error) { showing_error_ = error; }
+  // What standard input is (keys, lines or a stream) is to be arranged before the console starts:
+  // the console settles it at its start.
+  // Keys that read_keys() will deliver, in order. When they run out, read_keys() answers that the
+  // keyboard has gone: it ended, or its read failed with `error` (an errno value) when that is not
+  // 0. With `then_close` unset, a read that finds none left is a mistake of the test, which fails
+  // it: a real keyboard would wait for ever.
   void type_keys(const std::vector<KeyCode>& keys, bool then_close = true, int error = 0);
   // The screen takes `size` once the keys typed so far have been read, as when the terminal is
   // resized between two keys.
   void resize_after_keys(Coord size);
   // Standard input as a stream (not a keyboard) holding these bytes.
   void set_stream_input(std::string_view bytes);
-  // Standard input as a terminal that edits each line itself, on which these lines are typed.
+  // Standard input as a terminal that shows and edits each line itself, on which these lines are
+  // typed.
   void type_lines(std::string_view lines);
   // Limit how many bytes one write_stream() call takes, to exercise partial writes (0: no limit).
   void limit_stream_writes(std::size_t bytes) { stream_write_limit_ = bytes; }
@@ -78,31 +90,37 @@ class MemoryConsole final : public BufferDevice<ScreenBuffer> {
   void limit_stream_reads(std::size_t bytes) { stream_read_limit_ = bytes; }
 
   // --- Device.
-  void start() override;
-  std::optional<ScreenInfo> screen_info() override;
-  int write_cells(Coord at, std::string_view bytes, Attribute attribute) override;
-  int set_window(Rect window) override;
+  Start start() override;
+  void set_window(Rect window) override;
   void beep() override;
-  bool screen_resized() override;
-  void renew_buffer() override;
+  std::optional<ScreenInfo> resized_screen() override;
   Transfer write_stream(const char* bytes, std::size_t count) override;
-  void present() override {}
-  int output_error() override;
-  Input input() override;
+  int finish() override;
   Transfer read_keys(KeyCode* into, int room) override;
-  void wait_for_keys(int timeout_ms) override;
   Transfer read_stream(char* into, std::size_t room) override;
+
+  // Whether the keys typed are all read, the last resize among them taken.
+  bool keys_all_read() const { return keys_.empty(); }
 
  private:
   MemoryConsole() = default;
   ScreenBuffer* kept_screen() override;
+  // What a read answers before it reads, when the screen has taken another size or cannot be shown.
+  std::optional<Transfer> screen_news() const;
 
+  // Standard input becomes `input`; a test that changes it once the console has started (and
+  // settled what its input is) is a mistake, which fails it.
+  void take_input(Input input);
+
+  bool started_ = false;
   bool is_screen_ = true;
   ScreenBuffer buffer_;
-  Coord screen_size_;  // the size the screen has taken; the buffer's until a resize
+  Coord screen_size_;  // the size the screen has taken; the buffer's until a resize is taken
   int beeps_ = 0;
-  bool screen_info_fails_ = false;
-  bool cell_writes_fail_ = false;
+  bool screen_lost_at_resize_ = false;
+  bool keeps_buffer_ = false;
+  bool window_changed_ = false;
+  int showing_error_ = 0;
 
   std::string stream_output_;
   std::size_t stream_write_limit_ = 0;

@@ -46,6 +46,7 @@ platform::MemoryConsole program_screen(Coord size, const std::vector<Calculation
   Console console;
   console.device = &screen;
   EXPECT_EQ(run_dialogue(console).kind, Outcome::Kind::done);
+  finish_output(console);  // the last screen shown, as at the program's end
   return screen;
 }
 

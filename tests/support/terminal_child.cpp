@@ -46,13 +46,12 @@ platform::MemoryConsole run_in_memory(Coord size, const std::vector<Operations>&
   return model;
 }
 
-void label_rows(platform::Device& device) {
-  const platform::ScreenInfo info = *device.screen_info();
-  for (int row = 0; row < info.size.row; ++row) {
+void label_rows(platform::Device& device, Coord size) {
+  for (int row = 0; row < size.row; ++row) {
     std::string text = std::to_string(row);
     text.insert(0, 1, 'r');
     text.push_back(' ');
-    while (static_cast<int>(text.size()) < info.size.column)
+    while (static_cast<int>(text.size()) < size.column)
       text.push_back(static_cast<char>('a' + (row + static_cast<int>(text.size())) % 26));
     device.write_cells({0, row}, text, grey);
   }

@@ -34,5 +34,5 @@ std::unique_ptr<PtySession> run_on_terminal(platform::Coord size, bool unicode,
 // The same stages on a MemoryConsole.
 platform::MemoryConsole run_in_memory(platform::Coord size, const std::vector<Operations>& stages);
 
-// Every row of the screen filled with its own text: "r0 ....".
-void label_rows(platform::Device& device);
+// Every row of a screen of `size` filled with its own text: "r0 ....".
+void label_rows(platform::Device& device, platform::Coord size);
