@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ using namespace platform;
 static_assert(
     std::is_same_v<decltype(decode_byte(std::declval<KeyDecoder&>(), 0)), std::optional<KeyCode>>);
 static_assert(escape_quiet_ms > 0 && escape_quiet_ms <= 50);
+// The rest of a key held back on the way by most of a second still joins it.
+static_assert(sequence_quiet_ms >= 900 && sequence_quiet_ms <= 2000);
 
 struct Settings {
   bool utf8 = true;
@@ -403,11 +406,171 @@ TEST(KeyDecoder, QuietTimeCountsFromTheLastByte) {
   EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(escape_quiet_ms)), 0);
   EXPECT_EQ(quiet_time_remaining(decoder, std::chrono::seconds(10)), 0);
 
-  // Esc [ and, one millisecond before the quiet time is over, C: still one key, Right.
+  // Esc [, and the wait starts again from the [, now for the rest of a sequence; C one millisecond
+  // before it is over: still one key, Right.
   EXPECT_EQ(decode_byte(decoder, '['), std::nullopt);
-  EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(escape_quiet_ms - 1)), 1);
+  EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(0)), sequence_quiet_ms);
+  EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(sequence_quiet_ms - 1)), 1);
   EXPECT_EQ(decode_byte(decoder, 'C'), key_right);
   EXPECT_EQ(quiet_time_remaining(decoder, std::chrono::seconds(10)), std::nullopt);
+}
+
+// How long each unfinished key is waited for: a lone Esc briefly, since it is most likely the Esc
+// key; anything longer for as long as a slow link may hold back the rest.
+TEST(KeyDecoder, QuietTimeOfEachUnfinishedKey) {
+  using std::chrono::microseconds;
+  using std::chrono::milliseconds;
+  struct Step {
+    const char* name;
+    std::string bytes;
+    std::optional<int> quiet_ms;  // none: nothing to wait for
+    Settings settings = {};
+  };
+  const Step steps[] = {
+      {"nothing typed", "", std::nullopt},
+      {"a letter", "a", std::nullopt},
+      {"a whole sequence", esc("[A"), std::nullopt},
+      {"Alt with a letter", esc("a"), std::nullopt},
+      {"a whole character", "\xC3\xA9", std::nullopt},
+      {"a broken character", "\xC3z", std::nullopt},
+      {"byte 195 without UTF-8", "\xC3", std::nullopt, latin},
+      {"lone Esc", esc(""), escape_quiet_ms},
+      {"Esc after a whole key", std::string("a") + esc(""), escape_quiet_ms},
+      {"Esc breaking a sequence", esc("[1;") + esc(""), escape_quiet_ms},
+      {"Esc breaking a character", std::string("\xE2\x96") + esc(""), escape_quiet_ms},
+      {"Esc Esc Esc", esc("\x1b\x1b"), escape_quiet_ms},
+      {"Esc [", esc("["), sequence_quiet_ms},
+      {"Esc O", esc("O"), sequence_quiet_ms},
+      {"Esc [ with parameters", esc("[1;5"), sequence_quiet_ms},
+      {"Esc [ with a private parameter", esc("[?1;2"), sequence_quiet_ms},
+      {"Esc [ overlong", esc("[" + std::string(40, '1')), sequence_quiet_ms},
+      {"Esc O with a modifier", esc("O5"), sequence_quiet_ms},
+      {"Linux console Esc [ [", esc("[["), sequence_quiet_ms},
+      {"Esc Esc", esc("\x1b"), sequence_quiet_ms},
+      {"rxvt Alt prefix, Esc Esc [", esc("\x1b["), sequence_quiet_ms},
+      {"Esc [ after Esc O broke", esc("O") + esc("["), sequence_quiet_ms},
+      {"first of two bytes", "\xC3", sequence_quiet_ms},
+      {"first of three bytes", "\xE2", sequence_quiet_ms},
+      {"two of three bytes", "\xE2\x96", sequence_quiet_ms},
+      {"three of four bytes", "\xF0\x9F\x8E", sequence_quiet_ms},
+      {"Alt with a character cut short", esc("\xC3"), sequence_quiet_ms},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    KeyDecoder decoder =
+        make_key_decoder(step.settings.utf8, step.settings.erase, step.settings.end_of_file);
+    std::vector<KeyCode> codes;
+    feed(decoder, step.bytes, codes);
+    EXPECT_EQ(decode_pending(decoder), step.quiet_ms.has_value());
+    if (!step.quiet_ms) {
+      for (const auto since : {milliseconds(0), milliseconds(escape_quiet_ms),
+                               milliseconds(sequence_quiet_ms), milliseconds(10000)})
+        EXPECT_EQ(quiet_time_remaining(decoder, since), std::nullopt);
+      continue;
+    }
+    const int quiet_ms = *step.quiet_ms;
+    EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(0)), quiet_ms);
+    EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(quiet_ms) - microseconds(1)), 1);
+    EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(quiet_ms)), 0);
+    EXPECT_EQ(quiet_time_remaining(decoder, milliseconds(quiet_ms + 10000)), 0);
+  }
+}
+
+// Bytes as they reach the keyboard, each piece some time after the one before, read the way the
+// terminal reads them: it waits for the next piece no longer than quiet_time_remaining says, and
+// finishes the key in progress with decode_quiet when that runs out first.
+struct Piece {
+  std::chrono::milliseconds after;
+  std::string bytes;
+};
+
+std::vector<KeyCode> decode_timed(const std::vector<Piece>& pieces) {
+  KeyDecoder decoder = make_key_decoder(true, 0x7F, 0x04);
+  std::vector<KeyCode> codes;
+  for (const Piece& piece : pieces) {
+    if (quiet_time_remaining(decoder, piece.after) == 0) finish(decoder, codes);
+    feed(decoder, piece.bytes, codes);
+  }
+  finish(decoder, codes);
+  return codes;
+}
+
+// A key whose bytes come apart on a slow link is still one key, as long as the rest comes within
+// the wait; after it, the rest is typed as it comes. A lone Esc is the Esc key after its short
+// wait, and a byte that breaks a key stands, however late it comes.
+TEST(KeyDecoder, KeysWhoseBytesComeApart) {
+  using std::chrono::milliseconds;
+  const milliseconds at_once{0};
+  const milliseconds short_wait{escape_quiet_ms};
+  const milliseconds long_wait{sequence_quiet_ms};
+  const milliseconds just_before_short = short_wait - milliseconds(1);
+  const milliseconds just_before_long = long_wait - milliseconds(1);
+  const KeyCode alt_bracket = extended_key(0x1A);
+  const struct {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::vector<KeyCode> codes;
+  } cases[] = {
+      {"Home, H 100 ms after Esc [", {{at_once, esc("[")}, {milliseconds(100), "H"}}, {key_home}},
+      {"Home, H 300 ms after Esc [", {{at_once, esc("[")}, {milliseconds(300), "H"}}, {key_home}},
+      {"Home, H 900 ms after Esc [", {{at_once, esc("[")}, {milliseconds(900), "H"}}, {key_home}},
+      {"Home, H just within the wait", {{at_once, esc("[")}, {just_before_long, "H"}}, {key_home}},
+      {"Esc [ given up, then H typed", {{at_once, esc("[")}, {long_wait, "H"}}, {alt_bracket, 'H'}},
+      {"Up, A 900 ms after Esc O", {{at_once, esc("O")}, {milliseconds(900), "A"}}, {key_up}},
+      {"each byte of Ctrl+Left 900 ms after the one before",
+       {{at_once, esc("[")},
+        {milliseconds(900), "1"},
+        {milliseconds(900), ";"},
+        {milliseconds(900), "5"},
+        {milliseconds(900), "D"}},
+       {key_ctrl_left}},
+      {"Delete, ~ 900 ms after Esc [ 3",
+       {{at_once, esc("[3")}, {milliseconds(900), "~"}},
+       {key_delete}},
+      {"F1 on the Linux console, A 900 ms after Esc [ [",
+       {{at_once, esc("[[")}, {milliseconds(900), "A"}},
+       {key_f1}},
+      {"Alt+Up from rxvt, [A 900 ms after Esc Esc",
+       {{at_once, esc("\x1b")}, {milliseconds(900), "[A"}},
+       {extended_key(0x98)}},
+      {"Esc Esc given up: Alt+Esc, then [A typed",
+       {{at_once, esc("\x1b")}, {long_wait, "[A"}},
+       {key_alt_escape, '[', 'A'}},
+      {"e acute, its second byte 900 ms after the first",
+       {{at_once, "\xC3"}, {milliseconds(900), "\xA9"}},
+       {0x82}},
+      {"light shade, a byte every 900 ms",
+       {{at_once, "\xE2"}, {milliseconds(900), "\x96"}, {milliseconds(900), "\x91"}},
+       {0xB0}},
+      {"e acute given up, its second byte then stray",
+       {{at_once, "\xC3"}, {long_wait, "\xA9"}, {at_once, "1"}},
+       {'1'}},
+      // A lone Esc keeps its short wait.
+      {"Esc, then [H just within its wait: Home",
+       {{at_once, esc("")}, {just_before_short, "[H"}},
+       {key_home}},
+      {"Esc, then [H after its wait: Esc and the characters",
+       {{at_once, esc("")}, {short_wait, "[H"}},
+       {key_escape, '[', 'H'}},
+      {"Esc, then a letter 100 ms later",
+       {{at_once, esc("")}, {milliseconds(100), "a"}},
+       {key_escape, 'a'}},
+      // Broken late: the byte that broke the key stands.
+      {"Esc [ 1 broken by Enter 900 ms later",
+       {{at_once, esc("[1")}, {milliseconds(900), "\r"}},
+       {key_enter}},
+      {"Esc [ broken by Esc, then [ after the short wait",
+       {{at_once, esc("[")}, {milliseconds(100), esc("")}, {milliseconds(100), "["}},
+       {key_escape, '['}},
+      {"a cut character broken by a letter 900 ms later",
+       {{at_once, "\xE2\x96"}, {milliseconds(900), "z"}},
+       {'z'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<KeyCode> codes = decode_timed(c.pieces);
+    EXPECT_EQ(codes, c.codes) << "got " << shown(codes);
+  }
 }
 
 TEST(KeyDecoder, PendingExactlyWhileAKeyIsUnfinished) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "platform/posix/key_decoder.h"
 #include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/screen_rows.h"
@@ -48,6 +51,55 @@ TEST(Typing, EscAloneBlanksTheLine) {
   session->send("4\r");
   EXPECT_TRUE(session->wait_for_text("Notes? "));
   EXPECT_EQ(trimmed(session->screen())[2], "Rows? 4");
+}
+
+// A key whose bytes a loaded machine or a slow link holds apart is still one key: the rest of a
+// sequence or of a character is waited for up to most of a second, and only a lone Esc has a short
+// wait. Each key comes in two pieces some time apart, after "13" and before "2".
+TEST(Typing, AKeyWhoseBytesComeApartIsOneKey) {
+  using std::chrono::milliseconds;
+  // The gaps below lie within the wait for the rest of a key, and the one after a lone Esc beyond
+  // its own wait.
+  static_assert(platform::sequence_quiet_ms > 900 && platform::escape_quiet_ms < 300);
+  const struct {
+    const char* name;
+    std::string first;
+    milliseconds gap;
+    std::string rest;
+    std::string row;  // the answer's row then
+    int column;       // and the cursor's column
+  } cases[] = {
+      {"Left, D 100 ms after Esc [", "\x1b[", milliseconds(100), "D", "Rows? 123", 8},
+      {"Left, D 300 ms after Esc [", "\x1b[", milliseconds(300), "D", "Rows? 123", 8},
+      {"Left, D 900 ms after Esc [", "\x1b[", milliseconds(900), "D", "Rows? 123", 8},
+      {"Left, D 100 ms after Esc O", "\x1bO", milliseconds(100), "D", "Rows? 123", 8},
+      {"Left, D 300 ms after Esc O", "\x1bO", milliseconds(300), "D", "Rows? 123", 8},
+      {"Left, D 900 ms after Esc O", "\x1bO", milliseconds(900), "D", "Rows? 123", 8},
+      {"Home, ~ 900 ms after Esc [ 1", "\x1b[1", milliseconds(900), "~", "Rows? 213", 7},
+      {"Alt+Up from rxvt, [A 900 ms after Esc Esc", "\x1b\x1b", milliseconds(900), "[A",
+       "Rows? 132", 9},
+      {"e acute, its second byte 900 ms after the first", "\xC3", milliseconds(900), "\xA9",
+       "Rows? 13\u00E92", 10},
+      {"a lone Esc, 300 ms before the next key", "\x1b", milliseconds(300), "", "Rows? 2", 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto session = start_program();
+    session->send("13");
+    ASSERT_TRUE(session->wait_for_text("Rows? 13"));
+    session->send(c.first);
+    const auto first_sent = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(c.gap);
+    const auto apart =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - first_sent);
+    session->send(c.rest + "2");
+    EXPECT_TRUE(session->wait_until([&] {
+      const ScreenCursor cursor = session->cursor();
+      return trimmed({session->row_text(2)})[0] == c.row && cursor.column == c.column;
+    })) << trimmed({session->row_text(2)})[0]
+        << ", the cursor in column " << session->cursor().column << ", the pieces sent "
+        << apart.count() << " ms apart";
+  }
 }
 
 TEST(Typing, InsertingBeforeTheLastCharacter) {

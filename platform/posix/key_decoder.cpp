@@ -4,8 +4,8 @@
 #include <cassert>
 #include <string_view>
 
-#include "platform/posix/code_page.h"
 #include "platform/key_codes.h"
+#include "platform/posix/code_page.h"
 
 namespace platform {
 namespace {
@@ -559,8 +559,12 @@ bool decode_pending(const KeyDecoder& decoder) {
 std::optional<int> quiet_time_remaining(const KeyDecoder& decoder,
                                         std::chrono::steady_clock::duration since_last_byte) {
   if (!decode_pending(decoder)) return std::nullopt;
+  // A lone Esc is most likely the Esc key, which must act at once; anything longer is most likely
+  // a key whose rest is on its way.
+  const int quiet_ms =
+      decoder.state == KeyDecoderState::escape ? escape_quiet_ms : sequence_quiet_ms;
   const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::milliseconds(escape_quiet_ms) - since_last_byte);
+      std::chrono::milliseconds(quiet_ms) - since_last_byte);
   return static_cast<int>(std::max<long>((left.count() + 999) / 1000, 0));
 }
 

@@ -2,8 +2,10 @@
 // bytes arrive in several reads decodes exactly as if read at once.
 //
 // Pure: no I/O and no clock. Esc alone and Esc starting a sequence look the same until the next
-// byte, so the caller keeps the time: while decode_pending says a key is unfinished and no byte has
-// come for escape_quiet_ms (quiet_time_remaining tells how long that is), it calls decode_quiet.
+// byte, and the bytes of one key can come apart on the way, so the caller keeps the time: while
+// decode_pending says a key is unfinished, it waits for the next byte no longer than
+// quiet_time_remaining says, and when that comes to 0 with no byte it calls decode_quiet. The wait
+// is short after a lone Esc and long once the key is more than that.
 //
 // Every byte fed gives at most one code, and broken input never swallows the byte that broke it:
 // a reader that takes no more bytes than it has room for codes loses nothing typed.
@@ -18,10 +20,18 @@
 
 namespace platform {
 
-// How long the keyboard must stay quiet after an Esc before it counts as the Esc key. A terminal
-// writes a key's whole sequence at once, so the wait only covers a sequence split in transit; a
-// person rarely types Esc and another key this close together.
+// How long the keyboard must stay quiet after a lone Esc before it counts as the Esc key. A
+// terminal writes a key's whole sequence at once, and the byte after Esc almost always comes with
+// it; a person rarely types Esc and another key this close together, and Esc must act at once.
 inline constexpr int escape_quiet_ms = 50;
+
+// How long the rest of a key is waited for once it is more than a lone Esc: after Esc [ or Esc O,
+// anywhere inside a sequence, after Esc Esc (rxvt's Alt before a key's sequence), and inside a
+// character of several bytes. A loaded machine or a slow network link can hold the rest back for
+// a good part of a second, and giving up early would type it as characters. A byte that cannot
+// continue the key ends the wait at once and counts as typed, so the wait delays only the keys
+// that end where a longer one could go on: Alt+[, Alt+O and Alt+Esc, none of which edits.
+inline constexpr int sequence_quiet_ms = 1000;
 
 // Parameter and intermediate bytes kept of one escape sequence; longer sequences are dropped whole.
 inline constexpr std::size_t max_sequence_bytes = 16;
@@ -70,8 +80,9 @@ KeyDecoder make_key_decoder(bool utf8, unsigned char erase_character,
 // Feeds one byte; gives the code of the key it completes, if any.
 std::optional<KeyCode> decode_byte(KeyDecoder& decoder, unsigned char byte);
 
-// No byte followed within escape_quiet_ms: finishes the key in progress. A lone Esc gives Esc
-// (27), Esc Esc gives Alt+Esc, and an unfinished sequence or character gives nothing.
+// No byte followed within the key's quiet time (quiet_time_remaining came to 0): finishes the key
+// in progress. A lone Esc gives Esc (27), Esc Esc gives Alt+Esc, Esc [ and Esc O alone give Alt+[
+// and Alt+O, and any other unfinished sequence or character gives nothing.
 std::optional<KeyCode> decode_quiet(KeyDecoder& decoder);
 
 // Whether a key is unfinished, so that the caller should call decode_quiet after the quiet time.
@@ -79,7 +90,9 @@ bool decode_pending(const KeyDecoder& decoder);
 
 // Milliseconds still to wait before the unfinished key must be finished by decode_quiet, when the
 // last byte came `since_last_byte` ago: none when no key is unfinished, 0 once the quiet time is
-// over. Rounded up, so that a wait for it does not end just before the time.
+// over. The quiet time is escape_quiet_ms for a lone Esc and sequence_quiet_ms for any other
+// unfinished key. Rounded up, so that a wait for it does not end just before the time; with
+// `since_last_byte` 0 it is the whole wait, for a reader that blocks right after a read.
 std::optional<int> quiet_time_remaining(const KeyDecoder& decoder,
                                         std::chrono::steady_clock::duration since_last_byte);
 

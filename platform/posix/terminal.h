@@ -83,8 +83,8 @@ class Terminal final : public BufferDevice<MirroredScreen> {
   // Switches standard input to key-by-key reading, with the suspend key when `may_suspend`; false
   // when it cannot be.
   bool start_keyboard(bool may_suspend);
-  // Milliseconds until an unfinished key (a lone Esc so far) must be finished; none when there is
-  // no such key.
+  // Milliseconds until an unfinished key must be finished: soon after a lone Esc, up to a second
+  // for the rest of a sequence or a character; none when there is no such key.
   std::optional<int> quiet_time_left() const;
   // Keeps the error of the first write to standard output that failed.
   void note_output_error(int error);
