@@ -270,7 +270,8 @@ Transfer Terminal::read_keys(KeyCode* into, int room) {
 Transfer Terminal::take_waiting_keys(KeyCode* into, int room) {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, 0) <= 0 || input.revents == 0) {
-    // Nothing more came: an Esc that has waited out its quiet time is the Esc key.
+    // Nothing more came: a key unfinished for its whole quiet time is finished as it stands (a lone
+    // Esc is the Esc key; a sequence cut short gives nothing).
     if (quiet_time_left() == 0) {
       if (const std::optional<KeyCode> code = decode_quiet(decoder_)) {
         into[0] = *code;

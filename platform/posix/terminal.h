@@ -78,7 +78,7 @@ class Terminal final : public BufferDevice<MirroredScreen> {
   // milliseconds have passed (-1: no limit). False when it returned for a signal or the time.
   bool wait_for_input(int timeout_ms);
   // Reads what key bytes are there, at most `room`, without waiting, and decodes them: the codes
-  // moved, or how the keyboard went. A lone Esc that has waited out its quiet time is the Esc key.
+  // moved, or how the keyboard went. A key left unfinished for its quiet time is finished.
   Transfer take_waiting_keys(KeyCode* into, int room);
   // Switches standard input to key-by-key reading, with the suspend key when `may_suspend`; false
   // when it cannot be.
