@@ -12,7 +12,9 @@ program=$(realpath "${2:-build-windows/tuplets.exe}")
 export WINEPREFIX=$PWD/build-windows/wine-prefix WINEDEBUG=-all
 socket=tuplets-wait-$$
 trap 'tmux -L "$socket" kill-server 2>/dev/null' EXIT
-"$(dirname "$wine")/wineserver" -p || true  # already running
+# A Wine server that stays: a few seconds past the last program, so that none is left behind to
+# hold up a later make windows-test.
+"$(dirname "$wine")/wineserver" -p5 || true
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "'$wine' '$program'"
 for ((i = 0; i < 300; i++)); do
   tmux -L "$socket" capture-pane -p | grep -q 'Rows?' && break

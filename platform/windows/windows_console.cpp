@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "platform/key_codes.h"
@@ -66,6 +67,9 @@ DWORD WINAPI sound_tone(LPVOID) {
 
 // The most events read at once: each gives at most one key code.
 constexpr DWORD events_per_read = 128;
+
+// A wait this long leaves the user time to have resized the window.
+constexpr ULONGLONG while_to_resize_ms = 100;
 
 // The input mode while the program runs: processed input and window input, and of the user's own
 // settings only the editing ones of the console's window (quick edit, insert), which the program
@@ -129,6 +133,7 @@ std::optional<ScreenInfo> WindowsConsole::ask_screen() {
     cursor.bVisible = TRUE;
   }
   buffer_size_ = {info.dwSize.X, info.dwSize.Y};
+  text_attribute_ = info.wAttributes;
   window_size_ = size_of(info.srWindow);
   cells_.size = buffer_size_;
   cursor_ = shown_cursor_ = {info.dwCursorPosition.X, info.dwCursorPosition.Y};
@@ -176,7 +181,11 @@ void WindowsConsole::set_window(Rect window) {
 }
 
 void WindowsConsole::write_gathered_cells() {
-  for (const CellBlock& block : take_blocks(cells_)) {
+  write_blocks(take_blocks(cells_));
+}
+
+void WindowsConsole::write_blocks(const std::vector<CellBlock>& blocks) {
+  for (const CellBlock& block : blocks) {
     std::vector<CHAR_INFO> cells(block.cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
       cells[i].Char.AsciiChar = static_cast<CHAR>(block.cells[i].byte);
@@ -189,9 +198,35 @@ void WindowsConsole::write_gathered_cells() {
   }
 }
 
+// A run of printable ASCII in the attribute the console writes in, in the cursor's row from the
+// cursor on, short of the last column, with the cursor to go right after it: what typing at the
+// end of an answer gathers. The console's own write at the cursor stores it and moves the cursor
+// in one call.
+bool WindowsConsole::is_typed_run(const std::vector<CellBlock>& blocks) const {
+  if (blocks.size() != 1 || window_ || cursor_visible_ != shown_cursor_visible_) return false;
+  const Rect& area = blocks[0].area;
+  if (area.top != area.bottom || area.top != shown_cursor_.row ||
+      area.left != shown_cursor_.column || area.right >= buffer_size_.column - 1 ||
+      cursor_ != Coord{area.right + 1, area.top})
+    return false;
+  return std::all_of(blocks[0].cells.begin(), blocks[0].cells.end(), [&](const Cell& cell) {
+    return cell.byte >= 32 && cell.byte < 127 && cell.attribute == text_attribute_;
+  });
+}
+
 void WindowsConsole::show_screen() {
   if (!screen_) return;
-  write_gathered_cells();
+  const std::vector<CellBlock> blocks = take_blocks(cells_);
+  if (is_typed_run(blocks)) {
+    std::string text;
+    for (const Cell& cell : blocks[0].cells)
+      text.push_back(static_cast<char>(cell.byte));
+    DWORD written = 0;
+    WriteConsoleA(output_handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    shown_cursor_ = cursor_;
+    return;
+  }
+  write_blocks(blocks);
   if (window_) {
     const SMALL_RECT shown = small_rect(*window_);
     SetConsoleWindowInfo(output_handle_, TRUE, &shown);
@@ -301,17 +336,25 @@ Transfer WindowsConsole::read_keys(KeyCode* into, int room) {
     if (!keyboard_gone_) taken += take_waiting_events(into + taken, room - taken);
     if (taken > 0) return {.count = static_cast<std::size_t>(taken)};
     if (keyboard_gone_) return *keyboard_gone_;
-    if (resize_noted_ || screen_took_another_size()) {
+    // A buffer made another size says so by an event. A window made taller or shorter does not:
+    // after the program has waited a while, time enough for the user to resize it, its shape is
+    // looked at too. Keys that come quickly are shown without that look.
+    if (resize_noted_ || (looks_at_shape_ && screen_took_another_size())) {
       resize_noted_ = false;
+      looks_at_shape_ = false;
       return {.stop = Stop::resized};
     }
+    looks_at_shape_ = false;
     // Nothing is waiting: the screen is shown, then the program sleeps until an event comes. The
     // console's input handle is signalled while events wait in it; the handler's event wakes the
     // program for the close key.
     show_screen();
     const HANDLE waited[] = {input_handle_, control.wake};
     const DWORD count = control.wake != nullptr ? 2 : 1;
-    switch (WaitForMultipleObjects(count, waited, FALSE, INFINITE)) {
+    const ULONGLONG slept_from = GetTickCount64();
+    const DWORD woken = WaitForMultipleObjects(count, waited, FALSE, INFINITE);
+    looks_at_shape_ = GetTickCount64() - slept_from >= while_to_resize_ms;
+    switch (woken) {
       case WAIT_OBJECT_0:
         events_ = Events::waiting;
         break;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/windows/cell_batch.h"
@@ -59,6 +60,9 @@ class WindowsConsole final : public Device {
   std::optional<ScreenInfo> ask_screen();
   // Writes the cells gathered since the last wait, one block a call.
   void write_gathered_cells();
+  void write_blocks(const std::vector<CellBlock>& blocks);
+  // Whether the blocks are one run typed at the cursor (see the definition).
+  bool is_typed_run(const std::vector<CellBlock>& blocks) const;
   // Writes what was told since the last wait: the cells, then the window, then the cursor.
   void show_screen();
   // Whether the user has given the buffer or the window another size since the program last knew.
@@ -83,6 +87,7 @@ class WindowsConsole final : public Device {
   Coord shown_cursor_;
   bool shown_cursor_visible_ = true;
   unsigned long cursor_size_ = 25;  // the cursor's height in percent of a cell, kept as it was
+  Attribute text_attribute_ = default_attribute;  // what the console's own writes take
   // The sizes the program last knew, to tell when the user changed them.
   Coord buffer_size_;
   Coord window_size_;
@@ -94,6 +99,7 @@ class WindowsConsole final : public Device {
   enum class Events { unknown, waiting, none };
   Events events_ = Events::unknown;
   bool resize_noted_ = false;  // a buffer-size event came: the next read says so
+  bool looks_at_shape_ = false;  // the last wait was long: the screen's shape is looked at
   // Once its events can no longer be read: the failure that read_keys() answers from then on.
   std::optional<Transfer> keyboard_gone_;
   KeypadComposition composition_;
