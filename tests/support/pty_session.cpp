@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "platform/posix/code_page.h"
 
@@ -340,11 +342,53 @@ void PtySession::pump(Duration timeout) {
   wait_once(timeout);
 }
 
-void PtySession::settle(Duration quiet) {
+bool PtySession::child_idle() const {
+  // Bytes sent and not read yet: on the input pipe, or on the terminal's input queue, which only
+  // a descriptor of the terminal's own side tells.
+  int unread = 0;
+  if (input_ < 0) {
+    // Closed: nothing more comes.
+  } else if (input_ != master_) {
+    if (::ioctl(input_, FIONREAD, &unread) != 0 || unread != 0) return false;
+  } else {
+    const int terminal = ::open(::ptsname(master_), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (terminal < 0) return false;
+    const bool known = ::ioctl(terminal, TIOCINQ, &unread) == 0;
+    ::close(terminal);
+    if (!known || unread != 0) return false;
+  }
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  std::ifstream stat_file(proc + "/stat");
+  std::string stat;
+  std::getline(stat_file, stat);
+  // The state follows the name, which is in parentheses and may hold blanks.
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size() || stat[name_end + 2] != 'S')
+    return false;
+  std::ifstream status(proc + "/status");
+  for (std::string field; std::getline(status, field);) {
+    if (!field.starts_with("SigPnd:") && !field.starts_with("ShdPnd:")) continue;
+    const unsigned long long pending = std::stoull(field.substr(7), nullptr, 16);
+    if ((pending >> (SIGWINCH - 1) & 1) != 0) return false;
+  }
+  return true;
+}
+
+bool PtySession::wait_until_idle(Duration timeout) {
+  const auto deadline = Clock::now() + timeout;
+  bool idle_before = false;
   for (;;) {
+    pump();
+    if (ended_) return true;
+    const bool idle = child_idle();
+    if (idle && idle_before) return true;
+    const int left = milliseconds_left(deadline);
+    if (left == 0) return false;
+    // Bytes in the kernel on their way, in or out, show neither as unread nor as output yet: a
+    // tick later they have arrived, and output wakes the wait at once.
     const std::size_t before = received_.size();
-    wait_once(quiet);
-    if (received_.size() == before || ended_) return;
+    wait_once(std::min(Duration{left}, condition_tick));
+    idle_before = idle && received_.size() == before;
   }
 }
 
