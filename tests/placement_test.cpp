@@ -389,12 +389,13 @@ struct SweepResult {
 };
 constexpr std::size_t most_faults_shown = 20;
 
-// Checks every line of each row count that `next_rows` hands out, until it hands out one below 3.
-// The rounding mode and the precision of long double are each thread's own, so each worker sets
-// and checks them for itself.
-SweepResult check_rows(const std::function<int()>& next_rows) {
+// Checks every line of each row count that `next_rows` hands out, until it hands out one below 3,
+// in the floating-point environment `environment`, which rounds to nearest. The environment is
+// each thread's own, and a new thread may start in another (on Windows, with long double
+// arithmetic carried out at 53 bits), so each worker takes it on and checks it.
+SweepResult check_rows(const std::function<int()>& next_rows, const std::fenv_t& environment) {
   SweepResult result;
-  if (std::fesetround(FE_TONEAREST) != 0) {
+  if (std::fesetenv(&environment) != 0 || std::fegetround() != FE_TONEAREST) {
     result.failed_to_start = "cannot round to nearest";
     return result;
   }
@@ -432,21 +433,24 @@ TEST(PositionLine, EveryValidInputMatchesTheNoteByNotePlacement) {
     GTEST_SKIP() << "the check needs an exact product: long double has fewer than 64 "
                     "significand bits here";
   } else {
+    // The test's own environment, with rounding to nearest: the workers' (this thread is one of
+    // them). Its own is put back afterwards.
+    std::fenv_t saved;
+    ASSERT_EQ(std::fegetenv(&saved), 0);
+    ASSERT_EQ(std::fesetround(FE_TONEAREST), 0);
+    std::fenv_t environment;
+    ASSERT_EQ(std::fegetenv(&environment), 0);
     std::atomic<int> rows_left{256};
     const std::function<int()> next_rows = [&] { return rows_left.fetch_sub(1); };
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<SweepResult> results(workers);
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < workers; ++i)
-      threads.emplace_back([&, i] { results[i] = check_rows(next_rows); });
-    {
-      // The test's own thread is a worker too; its rounding mode is put back afterwards.
-      const int saved = std::fegetround();
-      results[0] = check_rows(next_rows);
-      std::fesetround(saved);
-    }
+      threads.emplace_back([&, i] { results[i] = check_rows(next_rows, environment); });
+    results[0] = check_rows(next_rows, environment);
     for (std::thread& thread : threads)
       thread.join();
+    std::fesetenv(&saved);
 
     long checked = 0;
     std::size_t longest = 0;
