@@ -6,6 +6,7 @@
 // (`capture-pane -J`).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -105,7 +106,8 @@ bool asleep(pid_t pid) {
 }
 
 // The terminal `tty` as its program sees it: its size, which a resize gives it after sending
-// SIGWINCH, and the count of typed bytes that the program has not read yet.
+// SIGWINCH, and the count of typed bytes that the program has not read yet (polling the terminal
+// first hands its input queue what the kernel still holds on its way there).
 struct TerminalState {
   Coord size;
   int unread = 0;
@@ -117,8 +119,9 @@ std::optional<TerminalState> terminal_state(const std::string& tty) {
   if (descriptor < 0) return std::nullopt;
   winsize size{};
   int unread = 0;
-  const bool known =
-      ::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && ::ioctl(descriptor, TIOCINQ, &unread) == 0;
+  pollfd input{descriptor, POLLIN, 0};
+  const bool known = ::poll(&input, 1, 0) >= 0 && ::ioctl(descriptor, TIOCGWINSZ, &size) == 0 &&
+                     ::ioctl(descriptor, TIOCINQ, &unread) == 0;
   ::close(descriptor);
   if (!known) return std::nullopt;
   return TerminalState{{size.ws_col, size.ws_row}, unread};
@@ -234,16 +237,23 @@ class Tmux {
   }
 
   // Waits until each window's program has read every key, taken in its last resize and gone back
-  // to waiting for keys, and tmux has taken in all it wrote: the copies stay the same from one such
-  // look to the next. Answers whether that came within the time.
+  // to waiting for keys, and tmux has taken in all it wrote: the copies stay the same over the
+  // looks of `still_for` that find the programs so. (What a program wrote before it slept may still
+  // be on its way to tmux in the kernel, which only a poll by tmux hands over at once: the time
+  // covers that.) Answers whether that came within the time.
   bool wait_until_settled(const std::vector<std::string>& windows) {
     std::optional<std::vector<std::vector<std::string>>> last;
+    auto last_changed = Clock::now();
     const auto give_up = Clock::now() + patience;
     for (;;) {
       if (all_idle(windows)) {
         auto copies = joined_lines(windows, true);
-        if (last == copies) return true;
-        last = std::move(copies);
+        if (last != copies) {
+          last = std::move(copies);
+          last_changed = Clock::now();
+        } else if (Clock::now() - last_changed >= still_for) {
+          return true;
+        }
       } else {
         last.reset();
       }
@@ -255,6 +265,7 @@ class Tmux {
  private:
   static constexpr std::chrono::seconds patience{20};
   static constexpr std::chrono::milliseconds poll_interval{10};
+  static constexpr std::chrono::milliseconds still_for{50};
 
   static std::string target(const std::string& window) { return "tests:" + window; }
 

@@ -200,12 +200,16 @@ class ProgramEndingOnFailedOutput : public testing::TestWithParam<FailingOutput>
 
 // Waits until the program on the session's terminal has read every byte typed (`terminal` is the
 // terminal's side that the program holds), or has ended; false when neither came in time.
+// Polling the terminal first hands its input queue what the kernel still holds on its way there.
 bool wait_until_read_or_ended(PtySession& session, int terminal) {
   const auto give_up = std::chrono::steady_clock::now() + PtySession::default_timeout;
   for (;;) {
     session.pump();  // takes in the program's end if it came
     int unread = 0;
-    if (session.ended() || (::ioctl(terminal, TIOCINQ, &unread) == 0 && unread == 0)) return true;
+    pollfd input{terminal, POLLIN, 0};
+    if (session.ended() || (::poll(&input, 1, 0) >= 0 && ::ioctl(terminal, TIOCINQ, &unread) == 0 &&
+                            unread == 0))
+      return true;
     if (std::chrono::steady_clock::now() > give_up) {
       ADD_FAILURE() << unread << " bytes typed still unread by the program";
       return false;

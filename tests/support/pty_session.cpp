@@ -344,7 +344,8 @@ void PtySession::pump(Duration timeout) {
 
 bool PtySession::child_idle() const {
   // Bytes sent and not read yet: on the input pipe, or on the terminal's input queue, which only
-  // a descriptor of the terminal's own side tells.
+  // a descriptor of the terminal's own side tells. Polling that descriptor first hands the queue
+  // what the kernel still holds on its way there.
   int unread = 0;
   if (input_ < 0) {
     // Closed: nothing more comes.
@@ -353,7 +354,8 @@ bool PtySession::child_idle() const {
   } else {
     const int terminal = ::open(::ptsname(master_), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (terminal < 0) return false;
-    const bool known = ::ioctl(terminal, TIOCINQ, &unread) == 0;
+    pollfd input{terminal, POLLIN, 0};
+    const bool known = ::poll(&input, 1, 0) >= 0 && ::ioctl(terminal, TIOCINQ, &unread) == 0;
     ::close(terminal);
     if (!known || unread != 0) return false;
   }
@@ -376,19 +378,20 @@ bool PtySession::child_idle() const {
 
 bool PtySession::wait_until_idle(Duration timeout) {
   const auto deadline = Clock::now() + timeout;
-  bool idle_before = false;
   for (;;) {
+    // Polling the terminal, as pump() does, hands it at once what the child wrote that the kernel
+    // still holds on its way.
     pump();
     if (ended_) return true;
-    const bool idle = child_idle();
-    if (idle && idle_before) return true;
+    if (child_idle()) {
+      // Asleep with every byte read: all it wrote is in once taken in. Still asleep then, it was
+      // waiting for input, not for room to write.
+      pump();
+      if (ended_ || child_idle()) return true;
+    }
     const int left = milliseconds_left(deadline);
     if (left == 0) return false;
-    // Bytes in the kernel on their way, in or out, show neither as unread nor as output yet: a
-    // tick later they have arrived, and output wakes the wait at once.
-    const std::size_t before = received_.size();
     wait_once(std::min(Duration{left}, condition_tick));
-    idle_before = idle && received_.size() == before;
   }
 }
 

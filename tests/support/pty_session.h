@@ -123,10 +123,10 @@ class PtySession {
   // Takes in whatever output arrives within `timeout` (0: only what is there now).
   void pump(Duration timeout = Duration{0});
   // Until the child has done all it was given to do and its output is in: it has read every byte
-  // sent, has no SIGWINCH waiting, and sleeps (a child here sleeps only to wait for input or a
-  // signal, as its output is read), twice in a row with no output between; or it has ended. For a
-  // program that writes only in answer to keys and resizes. A lone Esc is not done until the
-  // program's quiet time for it has passed, which this cannot see.
+  // sent, has no SIGWINCH waiting, and sleeps, and still sleeps once its output has been taken in
+  // (so it waits for input, not for room to write); or it has ended. For a program that writes
+  // only in answer to keys and resizes. A lone Esc is not done until the program's quiet time for
+  // it has passed, which this cannot see.
   [[nodiscard]] bool wait_until_idle(Duration timeout = default_timeout);
 
   // --- Driving the child.
