@@ -2,8 +2,12 @@
 // cursor, and nothing the terminal does can keep the program from ending.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/key_codes.h"
@@ -192,6 +197,26 @@ const FailingOutput failing_outputs[] = {
 
 class ProgramEndingOnFailedOutput : public testing::TestWithParam<FailingOutput> {};
 
+// Waits until the program on the session's terminal has read every byte typed (`terminal` is the
+// terminal's side that the program holds), or has ended; false when neither came in time.
+// Polling the terminal first hands its input queue what the kernel still holds on its way there.
+bool wait_until_read_or_ended(PtySession& session, int terminal) {
+  const auto give_up = std::chrono::steady_clock::now() + PtySession::default_timeout;
+  for (;;) {
+    session.pump();  // takes in the program's end if it came
+    int unread = 0;
+    pollfd input{terminal, POLLIN, 0};
+    if (session.ended() || (::poll(&input, 1, 0) >= 0 && ::ioctl(terminal, TIOCINQ, &unread) == 0 &&
+                            unread == 0))
+      return true;
+    if (std::chrono::steady_clock::now() > give_up) {
+      ADD_FAILURE() << unread << " bytes typed still unread by the program";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
 // The user types at the first question, each key echoed to standard output, until a write fails.
 TEST_P(ProgramEndingOnFailedOutput, PutsTheTerminalBack) {
   const FailingOutput& output = GetParam();
@@ -211,11 +236,17 @@ TEST_P(ProgramEndingOnFailedOutput, PutsTheTerminalBack) {
     return session->ended() ||
            (::tcgetattr(session->master(), &now) == 0 && (now.c_lflag & ECHO) == 0);
   }));
-  // Each key's echo is a write; a reader that goes away may still take one or two.
-  for (int keys = 0; keys < 1000 && !session->ended(); ++keys) {
+  // Each key's echo is a write; a reader that goes away may still take one or two, and the reader
+  // takes its time to go. Each key is typed once the program has read the one before, so that it
+  // reads them one at a time, until the program ends.
+  const int terminal = ::open(::ptsname(session->master()), O_RDONLY | O_NOCTTY);
+  ASSERT_GE(terminal, 0) << "the terminal's other side";
+  const auto give_up = std::chrono::steady_clock::now() + PtySession::default_timeout;
+  while (!session->ended() && std::chrono::steady_clock::now() < give_up) {
     session->send("1");
-    session->pump(std::chrono::milliseconds(5));
+    if (!wait_until_read_or_ended(*session, terminal)) break;
   }
+  ::close(terminal);
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), output.exit_status);
   EXPECT_EQ(session->end_signal(), output.end_signal);
@@ -295,6 +326,7 @@ TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
         terminal.set_cursor({0, 0}, false);
         terminal.present();
         link.report();
+        link.wait_for_go();
         // Output without end, far more than the terminal's buffers hold.
         for (int step = 0;; ++step) {
           terminal.scroll_cells({0, 1, 79, 23}, {0, 0}, ' ', grey);
@@ -303,30 +335,39 @@ TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
         }
       },
       options);
+  // Output starts once the report is in: a test that read on while waiting for it would race the
+  // output without end.
   ASSERT_TRUE(session->wait_for_report());
+  session->go();
   // The terminal reads nothing from here on, until the child has ended: wait until the child is
-  // blocked writing.
+  // blocked writing, asleep with its output waiting to be read. It has written nothing else since
+  // the report, and it sleeps nowhere else once it writes.
   const auto child_state = [&] {
     std::ifstream stat("/proc/" + std::to_string(session->pid()) + "/stat");
     std::string pid, name, state;
     stat >> pid >> name >> state;
     return state;
   };
+  const auto blocked = [&] {
+    int unread = 0;
+    return ::ioctl(session->master(), FIONREAD, &unread) == 0 && unread > 0 &&
+           child_state() == "S";
+  };
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (child_state() != "S" && std::chrono::steady_clock::now() < give_up)
-    ::usleep(10000);
-  ::usleep(100000);
-  ASSERT_EQ(child_state(), "S") << "the child should be blocked on the full terminal";
+  while (!blocked() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(blocked()) << "the child should be blocked on the full terminal";
 
-  const auto signalled = std::chrono::steady_clock::now();
+  // Its end, waited for on a descriptor of its own: the session's waits would read the terminal.
+  const int child = static_cast<int>(::syscall(SYS_pidfd_open, session->pid(), 0));
+  ASSERT_GE(child, 0) << "pidfd_open";
   ::kill(session->pid(), SIGTERM);
+  pollfd end{child, POLLIN, 0};
+  const int ready = ::poll(&end, 1, 2000);
+  ::close(child);
+  ASSERT_EQ(ready, 1) << "still running 2 s after SIGTERM";
   int status = 0;
-  pid_t ended = 0;
-  while ((ended = ::waitpid(session->pid(), &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() - signalled < std::chrono::seconds(2)) {
-    ::usleep(1000);
-  }
-  ASSERT_EQ(ended, session->pid()) << "still running 2 s after SIGTERM";
+  ASSERT_EQ(::waitpid(session->pid(), &status, 0), session->pid());
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   expect_same_settings(settings_of(*session), *options.settings);

@@ -58,6 +58,9 @@ TEST(Piped, ALongAnswerLineTakesNoMoreMemory) {
   EXPECT_EQ(long_line.output, shown({{13, 4, 6, 2}}));
   EXPECT_EQ(long_line.exit_status, 0);
   EXPECT_EQ(short_line.output, long_line.output);
+  // Both measured: with none, the difference below would be 0 whatever the program kept.
+  ASSERT_GT(short_line.peak_memory_kb, 0);
+  ASSERT_GT(long_line.peak_memory_kb, 0);
   EXPECT_LT(long_line.peak_memory_kb - short_line.peak_memory_kb, 4 * 1024)
       << "peak " << long_line.peak_memory_kb << " kB against " << short_line.peak_memory_kb
       << " kB for a short line";

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,70 +216,156 @@ TEST(TokenText, HexIsUpperCaseLow16BitsWithoutLeadingZeros) {
     EXPECT_EQ(hex_text(value).view(), text) << "value " << value;
 }
 
-// Reads a whole number in the given base at line[at], as a token writes it: at least one digit,
-// upper-case, no leading zero unless the number is 0. Advances `at`; -1 when malformed.
-long parse_token_number(const std::string_view line, std::size_t& at, int base) {
-  const std::size_t start = at;
-  long value = 0;
-  while (at < line.size()) {
-    const char c = line[at];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      break;
-    }
-    value = value * base + digit;
-    ++at;
-  }
-  const std::size_t length = at - start;
-  if (length == 0 || (length > 1 && line[start] == '0')) return -1;
-  return value;
-}
+// The note-by-note placement of one tuplet: each note after the first placed from the nearest row
+// boundary, stopping when the position reaches the end of the tuplet. The position and its part of
+// a row do not depend on the ticks per row, so one placement serves the lines of every T.
+struct NoteByNote {
+  int placed = 0;  // notes placed before the end was reached: N - 1 when right
+  // For each of them, the row it lies on before a tick of T carries it to the next, and its part
+  // of a row past that row's start, exactly (at most 52 significant bits).
+  std::array<int, 256> row{};
+  std::array<double, 256> fraction{};
+};
 
-// What is wrong with the line of rows / notes / ticks, measured against the placement worked out
-// note by note from the nearest row boundary, stopping when the position reaches the end of the
-// tuplet, with every tick product taken exactly in extended precision (the program instead works
-// on the significand as an integer, in the closed form). Also checks the shape: N − 1 tokens after
-// "0:0 ", rows 1 to 255, ticks up to FF. Empty when the line is right. Needs rounding to nearest.
-std::string fault_in_line(int rows, int notes, int ticks, std::string_view line) {
-  if (line.substr(0, 4) != "0:0 ") return "does not begin with \"0:0 \"";
+// Needs rounding to nearest. A step is more than one row, so fewer than 256 notes fit.
+NoteByNote note_by_note(int rows, int notes) {
+  NoteByNote placement;
   const double step = static_cast<double>(rows) / notes;
-  std::size_t at = 4;
   double position = 0;
-  for (int note = 2;; ++note) {
+  for (std::size_t note = 0; note < placement.row.size(); ++note) {
     position += step;
     const long nearest = std::lrint(position);
-    if (nearest == rows || position > rows) {
-      if (note != notes + 1) return "the end reached after " + std::to_string(note - 1) + " steps";
-      break;
-    }
-    long expected_row;
-    long expected_tick;
-    if (nearest >= position) {
-      expected_tick = std::lrint(static_cast<long double>(position - (nearest - 1)) * ticks);
-      expected_row = expected_tick == ticks ? nearest : nearest - 1;
-      if (expected_tick == ticks) expected_tick = 0;
-    } else {
-      expected_tick = std::lrint(static_cast<long double>(position - nearest) * ticks);
-      expected_row = nearest;
-    }
-    const auto where = [note] { return "note " + std::to_string(note) + ": "; };
-    const long row = parse_token_number(line, at, 10);
-    const bool colon = row >= 0 && at < line.size() && line[at++] == ':';
-    const long tick = colon ? parse_token_number(line, at, 16) : -1;
-    const bool space = tick >= 0 && at < line.size() && line[at++] == ' ';
-    if (!space) return where() + "malformed or missing token";
-    if (row < 1 || row > 255 || tick > 0xFF) return where() + "row or tick out of range";
-    if (row != expected_row || tick != expected_tick)
-      return where() + "wrote " + std::to_string(row) + ":" + std::string(hex_text(tick).view()) +
-             ", expected " + std::to_string(expected_row) + ":" +
-             std::string(hex_text(expected_tick).view());
+    if (nearest == rows || position > rows) break;
+    const auto row = static_cast<int>(nearest >= position ? nearest - 1 : nearest);
+    placement.row[note] = row;
+    placement.fraction[note] = position - row;
+    ++placement.placed;
   }
-  if (at != line.size()) return "more than N - 1 tokens after \"0:0 \"";
-  return {};
+  return placement;
+}
+
+// A token as the line writes it, "row:tick " with the row in decimal and the tick in upper-case
+// hexadecimal, neither with a leading zero: made with printf, for the check below.
+struct TokenText {
+  std::array<char, 8> bytes{};
+  std::size_t size = 0;
+};
+
+// Every token a line may hold, rows 1 to 255 and ticks 0 to FF (row * 256 + tick), so that the
+// expected line costs no formatting.
+const std::vector<TokenText>& token_texts() {
+  static const std::vector<TokenText> texts = [] {
+    std::vector<TokenText> made(256 * 256);
+    for (int row = 0; row < 256; ++row) {
+      for (int tick = 0; tick < 256; ++tick) {
+        char token[16];
+        const int size = std::snprintf(token, sizeof token, "%d:%X ", row,
+                                       static_cast<unsigned>(tick));
+        TokenText& text = made[static_cast<std::size_t>(row * 256 + tick)];
+        std::copy_n(token, size, text.bytes.begin());
+        text.size = static_cast<std::size_t>(size);
+      }
+    }
+    return made;
+  }();
+  return texts;
+}
+
+// The line that the note-by-note placement gives at T ticks per row: "0:0 " and a token for each
+// note placed, each tick the note's part of a row times T, taken exactly in extended precision
+// (the program instead works on the significand as an integer, in the closed form) and rounded to
+// nearest. Empty when a note falls outside rows 1 to 255 or ticks 0 to FF, which no line may
+// hold. Needs rounding to nearest.
+struct ExpectedLine {
+  std::array<char, 4 + 255 * sizeof(TokenText::bytes)> bytes;
+};
+
+std::string_view expected_line(const NoteByNote& placement, int ticks, ExpectedLine& out) {
+  const std::vector<TokenText>& texts = token_texts();
+  char* end = std::copy_n("0:0 ", 4, out.bytes.begin());
+  const auto whole_row = static_cast<long double>(ticks);
+  for (std::size_t note = 0; note < static_cast<std::size_t>(placement.placed); ++note) {
+    // The product has at most 52 + 9 significant bits: exact in a 64-bit significand. Added to
+    // 2^63, whose last place is 1, it is rounded to a whole number, ties to even, and taking 2^63
+    // away again is exact: the same as rintl, at a fraction of its cost. A whole number of at
+    // most 256, which a double holds exactly.
+    const long double tick_exactly = (placement.fraction[note] * whole_row + 0x1p63L) - 0x1p63L;
+    auto tick = static_cast<int>(static_cast<double>(tick_exactly));
+    int row = placement.row[note];
+    if (tick == ticks) {
+      ++row;
+      tick = 0;
+    }
+    if (row < 1 || row > 255 || tick < 0 || tick > 0xFF) return {};
+    const TokenText& token = texts[static_cast<std::size_t>(row * 256 + tick)];
+    std::copy_n(token.bytes.begin(), token.bytes.size(), end);
+    end += token.size;
+  }
+  return {out.bytes.data(), static_cast<std::size_t>(end - out.bytes.data())};
+}
+
+// What is wrong with `line`, the line of rows / notes / ticks, measured against the note-by-note
+// placement of rows / notes. Also checks the shape: "0:0 " and N − 1 tokens after it, rows 1 to
+// 255, ticks up to FF, no leading zeros. Empty when the line is right. Needs rounding to nearest.
+std::string fault_in_line(const NoteByNote& placement, int notes, int ticks,
+                          std::string_view line, ExpectedLine& room) {
+  if (line.substr(0, 4) != "0:0 ") return "does not begin with \"0:0 \"";
+  if (placement.placed != notes - 1)
+    return "the end reached after " + std::to_string(placement.placed + 1) + " steps";
+  const std::string_view expected = expected_line(placement, ticks, room);
+  if (expected.empty()) return "a note placed outside rows 1 to 255 or ticks 0 to FF";
+  if (line == expected) return {};
+  // The first note that differs, token by token.
+  std::size_t at = 4;
+  for (int note = 2; at < expected.size(); ++note) {
+    const std::size_t next = expected.find(' ', at) + 1;
+    const std::string_view wanted = expected.substr(at, next - at);
+    if (line.substr(at, wanted.size()) != wanted) {
+      const std::string_view written = line.substr(at, line.find(' ', at) - at);
+      return "note " + std::to_string(note) + ": wrote \"" + std::string(written) +
+             "\", expected \"" + std::string(wanted.substr(0, wanted.size() - 1)) + "\"";
+    }
+    at = next;
+  }
+  return "more than N - 1 tokens after \"0:0 \"";
+}
+
+// The check of the sweep below tells a right line from each kind of wrong one.
+TEST(NoteByNotePlacement, FindsEveryKindOfFaultInALine) {
+  struct Case {
+    int rows, notes, ticks;
+    const char* line;
+    const char* fault;  // found in what the check says; empty for a right line
+  };
+  const Case cases[] = {
+      {13, 4, 6, "0:0 3:2 6:3 9:4 ", ""},
+      {13, 6, 57, "0:0 2:9 4:13 6:1C 8:26 10:2F ", ""},
+      {13, 4, 6, "0:1 3:2 6:3 9:4 ", "does not begin"},
+      {13, 4, 6, "0:0 3:2 6:4 9:4 ", "note 3: wrote \"6:4\", expected \"6:3\""},
+      {13, 4, 6, "0:0 3:2 7:3 9:4 ", "note 3: wrote \"7:3\""},
+      {13, 4, 6, "0:0 3:2 6:3 ", "note 4: wrote \"\", expected \"9:4\""},
+      {13, 4, 6, "0:0 3:2 6:3 9:4", "note 4"},
+      {13, 4, 6, "0:0 3:2 6:3 9:4 12:0 ", "more than N - 1 tokens"},
+      {13, 4, 6, "0:0 03:2 6:3 9:4 ", "note 2: wrote \"03:2\""},
+      {13, 6, 57, "0:0 2:9 4:13 6:1c 8:26 10:2F ", "note 4: wrote \"6:1c\""},
+      {13, 6, 57, "0:0 2:9 4:13 6:01C 8:26 10:2F ", "note 4"},
+      // The even neighbour at a halfway point that the double product only seems to hit.
+      {13, 6, 57, "0:0 2:A 4:13 6:1C 8:26 10:2F ", "note 2: wrote \"2:A\", expected \"2:9\""},
+  };
+  const int saved = std::fegetround();
+  ASSERT_EQ(std::fesetround(FE_TONEAREST), 0);
+  ExpectedLine room;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string fault =
+        fault_in_line(note_by_note(c.rows, c.notes), c.notes, c.ticks, c.line, room);
+    if (*c.fault == '\0') {
+      EXPECT_EQ(fault, "");
+    } else {
+      EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+  }
+  std::fesetround(saved);
 }
 
 // Under the sanitizers the whole space takes minutes, so there every 13th input is checked: still
@@ -282,36 +373,101 @@ std::string fault_in_line(int rows, int notes, int ticks, std::string_view line)
 // factor).
 constexpr long checked_every = TUPLETS_SANITIZED ? 13 : 1;
 
+// The place of rows / notes / ticks in the order rows, notes, ticks, counted from 0.
+long input_index(int rows, int notes, int ticks) {
+  // Rows 3 to R - 1 take 1 to R - 3 note counts, each with 256 ticks.
+  const long earlier_rows = 256L * (rows - 3) * (rows - 2) / 2;
+  return earlier_rows + 256L * (notes - 2) + (ticks - 1);
+}
+
+// What one worker of the sweep found.
+struct SweepResult {
+  std::string failed_to_start;  // why the worker could not check at all; empty when it did
+  long checked = 0;
+  std::size_t longest = 0;
+  std::vector<std::string> faults;  // at most most_faults_shown
+};
+constexpr std::size_t most_faults_shown = 20;
+
+// Checks every line of each row count that `next_rows` hands out, until it hands out one below 3,
+// in the floating-point environment `environment`, which rounds to nearest. The environment is
+// each thread's own, and a new thread may start in another (on Windows, with long double
+// arithmetic carried out at 53 bits), so each worker takes it on and checks it.
+SweepResult check_rows(const std::function<int()>& next_rows, const std::fenv_t& environment) {
+  SweepResult result;
+  if (std::fesetenv(&environment) != 0 || std::fegetround() != FE_TONEAREST) {
+    result.failed_to_start = "cannot round to nearest";
+    return result;
+  }
+  if (at_run_time(1.0L) + at_run_time(0x1p-63L) == 1.0L) {
+    result.failed_to_start = "long double arithmetic is not carried out at 64 bits here";
+    return result;
+  }
+  PositionLineBuffer buffer;
+  ExpectedLine expected;
+  for (int rows; (rows = next_rows()) >= 3;) {
+    for (int notes = 2; notes <= rows - 1; ++notes) {
+      const NoteByNote placement = note_by_note(rows, notes);
+      for (int ticks = 1; ticks <= 256 && result.faults.size() < most_faults_shown; ++ticks) {
+        if (input_index(rows, notes, ticks) % checked_every != 0) continue;
+        ++result.checked;
+        const std::string_view line =
+            write_position_line(static_cast<float>(rows), static_cast<float>(notes),
+                                static_cast<float>(ticks), buffer);
+        result.longest = std::max(result.longest, line.size());
+        const std::string fault = fault_in_line(placement, notes, ticks, line, expected);
+        if (fault.empty()) continue;
+        result.faults.push_back(std::to_string(rows) + " / " + std::to_string(notes) + " / " +
+                                std::to_string(ticks) + ", " + fault + "\n  line: " +
+                                std::string(line));
+      }
+    }
+  }
+  return result;
+}
+
+// Split among a worker for each processor: the row counts go out largest first, each to the next
+// worker free, so that the workers end together.
 TEST(PositionLine, EveryValidInputMatchesTheNoteByNotePlacement) {
   if constexpr (std::numeric_limits<long double>::digits < 64) {
     GTEST_SKIP() << "the check needs an exact product: long double has fewer than 64 "
                     "significand bits here";
   } else {
-    const int saved = std::fegetround();
+    // The test's own environment, with rounding to nearest: the workers' (this thread is one of
+    // them). Its own is put back afterwards.
+    std::fenv_t saved;
+    ASSERT_EQ(std::fegetenv(&saved), 0);
     ASSERT_EQ(std::fesetround(FE_TONEAREST), 0);
-    PositionLineBuffer buffer;
-    long lines = 0;
+    std::fenv_t environment;
+    ASSERT_EQ(std::fegetenv(&environment), 0);
+    std::atomic<int> rows_left{256};
+    const std::function<int()> next_rows = [&] { return rows_left.fetch_sub(1); };
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<SweepResult> results(workers);
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers; ++i)
+      threads.emplace_back([&, i] { results[i] = check_rows(next_rows, environment); });
+    results[0] = check_rows(next_rows, environment);
+    for (std::thread& thread : threads)
+      thread.join();
+    std::fesetenv(&saved);
+
+    long checked = 0;
     std::size_t longest = 0;
-    int faults = 0;
-    constexpr int most_faults_shown = 20;
-    for (int rows = 3; rows <= 256; ++rows) {
-      for (int notes = 2; notes <= rows - 1; ++notes) {
-        for (int ticks = 1; ticks <= 256 && faults < most_faults_shown; ++ticks) {
-          if (lines++ % checked_every != 0) continue;
-          const std::string_view line =
-              write_position_line(static_cast<float>(rows), static_cast<float>(notes),
-                                  static_cast<float>(ticks), buffer);
-          longest = std::max(longest, line.size());
-          const std::string fault = fault_in_line(rows, notes, ticks, line);
-          if (fault.empty()) continue;
-          ++faults;
-          ADD_FAILURE() << rows << " / " << notes << " / " << ticks << ", " << fault
-                        << "\n  line: " << line;
-        }
+    std::size_t faults = 0;
+    for (const SweepResult& result : results) {
+      EXPECT_EQ(result.failed_to_start, "");
+      checked += result.checked;
+      longest = std::max(longest, result.longest);
+      for (const std::string& fault : result.faults) {
+        if (faults++ < most_faults_shown) ADD_FAILURE() << fault;
       }
     }
-    std::fesetround(saved);
-    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(faults, 0u);
+    if (faults == 0) {
+      // Every input was checked, once (or every 13th under the sanitizers).
+      EXPECT_EQ(checked, (input_index(257, 2, 1) + checked_every - 1) / checked_every);
+    }
     // The buffer's bound holds for every line the program writes.
     EXPECT_LE(longest, max_position_line_size);
   }

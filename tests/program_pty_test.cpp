@@ -87,14 +87,14 @@ TEST(TerminalProgram, AWrappedLineIsSentWhole) {
 
 // --- Typed at the keyboard.
 
-// Bytes that reach the terminal while `key` is typed and echoed, until the terminal has been quiet
-// for a while.
+// Bytes that reach the terminal while `key` is typed and echoed, until the program waits for the
+// next key.
 std::string bytes_of_echo(PtySession& session, std::string_view key) {
-  session.pump(std::chrono::milliseconds(100));
+  EXPECT_TRUE(session.wait_until_idle()) << "before the key";
   const std::size_t before = session.received().size();
   session.send(key);
   EXPECT_TRUE(session.wait_until([&] { return session.received().size() > before; })) << "no echo";
-  session.pump(std::chrono::milliseconds(100));
+  EXPECT_TRUE(session.wait_until_idle()) << "after the echo";
   return session.received().substr(before);
 }
 
@@ -166,10 +166,10 @@ TEST(TerminalProgram, CtrlDOnAnEmptyAnswerEndsTheInput) {
     ASSERT_TRUE(session->wait_for_text("Rows? "));
     if (!c.before.empty()) {
       session->send(c.before);
-      session->settle();
+      ASSERT_TRUE(session->wait_until_idle());
       const ScreenShot before = session->screen_shot();
       session->send(std::string(1, static_cast<char>(c.end_of_file)));
-      session->settle();
+      ASSERT_TRUE(session->wait_until_idle());
       EXPECT_FALSE(session->ended()) << "the end-of-file key on a line with text";
       EXPECT_EQ(session->screen_shot(), before);
     }

@@ -75,7 +75,7 @@ ScreenShot screen_after(const std::string& keys, int columns, int rows) {
   auto session = PtySession::run_program(options(columns, rows));
   EXPECT_TRUE(session->wait_for_text("Rows? "));
   session->send(keys);
-  session->settle();
+  EXPECT_TRUE(session->wait_until_idle());
   return session->screen_shot();
 }
 

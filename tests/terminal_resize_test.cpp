@@ -51,7 +51,9 @@ std::unique_ptr<PtySession> play(const Script& script, Coord size, bool resizing
     // A lone Esc is the Esc key only when no key follows it within a moment of the program
     // reading it: the program takes it in idle, and nothing follows for a while.
     const bool lone_escape = action.keys == "\x1b";
-    if (lone_escape) session->settle();
+    if (lone_escape) {
+      EXPECT_TRUE(session->wait_until_idle()) << "before a lone Esc";
+    }
     if (action.keys.empty()) {
       if (resizing) session->resize(action.resize.column, action.resize.row);
     } else {
@@ -59,7 +61,7 @@ std::unique_ptr<PtySession> play(const Script& script, Coord size, bool resizing
     }
     session->pump(milliseconds(lone_escape ? 200 : std::uniform_int_distribution(0, 15)(random)));
   }
-  session->settle();
+  EXPECT_TRUE(session->wait_until_idle()) << "after the script";
   return session;
 }
 

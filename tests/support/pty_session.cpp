@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "platform/posix/code_page.h"
 
@@ -340,11 +342,56 @@ void PtySession::pump(Duration timeout) {
   wait_once(timeout);
 }
 
-void PtySession::settle(Duration quiet) {
+bool PtySession::child_idle() const {
+  // Bytes sent and not read yet: on the input pipe, or on the terminal's input queue, which only
+  // a descriptor of the terminal's own side tells. Polling that descriptor first hands the queue
+  // what the kernel still holds on its way there.
+  int unread = 0;
+  if (input_ < 0) {
+    // Closed: nothing more comes.
+  } else if (input_ != master_) {
+    if (::ioctl(input_, FIONREAD, &unread) != 0 || unread != 0) return false;
+  } else {
+    const int terminal = ::open(::ptsname(master_), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (terminal < 0) return false;
+    pollfd input{terminal, POLLIN, 0};
+    const bool known = ::poll(&input, 1, 0) >= 0 && ::ioctl(terminal, TIOCINQ, &unread) == 0;
+    ::close(terminal);
+    if (!known || unread != 0) return false;
+  }
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  std::ifstream stat_file(proc + "/stat");
+  std::string stat;
+  std::getline(stat_file, stat);
+  // The state follows the name, which is in parentheses and may hold blanks.
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size() || stat[name_end + 2] != 'S')
+    return false;
+  std::ifstream status(proc + "/status");
+  for (std::string field; std::getline(status, field);) {
+    if (!field.starts_with("SigPnd:") && !field.starts_with("ShdPnd:")) continue;
+    const unsigned long long pending = std::stoull(field.substr(7), nullptr, 16);
+    if ((pending >> (SIGWINCH - 1) & 1) != 0) return false;
+  }
+  return true;
+}
+
+bool PtySession::wait_until_idle(Duration timeout) {
+  const auto deadline = Clock::now() + timeout;
   for (;;) {
-    const std::size_t before = received_.size();
-    wait_once(quiet);
-    if (received_.size() == before || ended_) return;
+    // Polling the terminal, as pump() does, hands it at once what the child wrote that the kernel
+    // still holds on its way.
+    pump();
+    if (ended_) return true;
+    if (child_idle()) {
+      // Asleep with every byte read: all it wrote is in once taken in. Still asleep then, it was
+      // waiting for input, not for room to write.
+      pump();
+      if (ended_ || child_idle()) return true;
+    }
+    const int left = milliseconds_left(deadline);
+    if (left == 0) return false;
+    wait_once(std::min(Duration{left}, condition_tick));
   }
 }
 

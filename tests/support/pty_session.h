@@ -7,9 +7,10 @@
 //
 // Every wait pumps the child's output into the emulator until its condition holds or its time is
 // up, and looks again whenever the condition can have changed: output came, the child ended, or a
-// tick passed (for conditions that no output tells of, such as the terminal's settings). Nothing
-// sleeps for a fixed time. A wait that runs out of time answers false, and callers must look:
-// a test that goes on as if it had come true would pass on what it never saw.
+// tick passed (for conditions that no output tells of, such as the terminal's settings or the
+// child's own state). Nothing sleeps for a fixed time. A wait that runs out of time answers false,
+// and callers must look: a test that goes on as if it had come true would pass on what it never
+// saw.
 #pragma once
 
 #include <sys/types.h>
@@ -121,9 +122,12 @@ class PtySession {
   [[nodiscard]] bool wait_for_exit(Duration timeout = default_timeout);
   // Takes in whatever output arrives within `timeout` (0: only what is there now).
   void pump(Duration timeout = Duration{0});
-  // Takes in output until none has come for `quiet`: a program that writes only in answer to keys
-  // is waiting for the next one by then.
-  void settle(Duration quiet = Duration{150});
+  // Until the child has done all it was given to do and its output is in: it has read every byte
+  // sent, has no SIGWINCH waiting, and sleeps, and still sleeps once its output has been taken in
+  // (so it waits for input, not for room to write); or it has ended. For a program that writes
+  // only in answer to keys and resizes. A lone Esc is not done until the program's quiet time for
+  // it has passed, which this cannot see.
+  [[nodiscard]] bool wait_until_idle(Duration timeout = default_timeout);
 
   // --- Driving the child.
   // Bytes to standard input: typed keys on the terminal, or data on the pipe.
@@ -163,6 +167,7 @@ class PtySession {
   void feed(const char* bytes, std::size_t count);
   void emulate_up_to(std::size_t end);  // gives the emulator received_ up to `end`
   bool reap(bool block);
+  bool child_idle() const;  // the child asleep, with nothing sent unread and no SIGWINCH waiting
   // Waits up to `timeout` for output or the child's end; takes in what came.
   void wait_once(Duration timeout);
 

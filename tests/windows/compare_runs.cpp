@@ -213,25 +213,30 @@ TEST(SameBytes, CommandLine) {
 }
 
 // Each file of vectors, its numbers one a line, through the dialogue: which of them are taken
-// decides every byte of the output.
+// decides every byte of the output. Each file must give its numbers: the smallest holds 60, and
+// all four, as shipped, over 10,000 (the same floor as the POSIX tests of the vectors).
 TEST(SameBytes, NumberVectorsThroughTheDialogue) {
   const std::filesystem::path folder = PEER_VECTORS_DIR;
-  int files = 0;
+  int total = 0;
   for (const char* name : {"more-test-cases.txt", "lemire-fast-float.txt", "tencent-rapidjson.txt",
                            "freetype-2-7.txt"}) {
     std::ifstream file(folder / name);
     ASSERT_TRUE(file) << name;
     std::string input;
+    int numbers = 0;
     for (std::string line; std::getline(file, line);) {
       std::istringstream fields(line);
       std::string half, single, dual, quad, text;
       fields >> half >> single >> dual >> quad >> text;
-      if (!text.empty()) input += text + "\n";
+      if (text.empty()) continue;
+      input += text + "\n";
+      ++numbers;
     }
+    EXPECT_GE(numbers, 50) << name;
+    total += numbers;
     compare(vectors, piped_run(name, input + "13 4 6\nn\n"));
-    ++files;
   }
-  EXPECT_EQ(files, 4);
+  EXPECT_GE(total, 10000);
 }
 
 // Every byte above 127 right before each number and before the answer. Such a byte is no blank to

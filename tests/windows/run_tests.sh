@@ -22,17 +22,45 @@ started=$SECONDS
 wineserver=$(dirname "$wine")/wineserver
 "$wineserver" -w
 "$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null' EXIT
 # Wine's own services start again with the new server and keep whatever standard streams they
 # get: not the pipes of the tests below, which would then never end. In a new prefix they go on
 # starting after that first program has ended, and a program started meanwhile may fail to start
-# at all: the tests wait until Wine's remote procedure call service is up, and a few seconds more.
+# at all. So the tests wait until this prefix's services run (its remote procedure call service
+# among them), its own set-up programs (wineboot, explorer) have ended, and a program started then
+# answers, its output into a file, which a service that took it over would not hold up. Other
+# prefixes' services on the machine do not count.
 "$wine" "$windows/tuplets.exe" --version > /dev/null 2>&1
-for ((i = 0; i < 60; i++)); do
-  pgrep -f 'system32\\rpcss.exe' > /dev/null && break
-  sleep 0.5
+
+# The command lines of this prefix's Windows programs, one a line.
+prefix_programs() {
+  local pid
+  for pid in $(pgrep -f '\.exe'); do
+    if tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline"
+      echo
+    fi
+  done
+}
+
+wine_ready() {
+  local running
+  running=$(prefix_programs)
+  grep -q 'system32\\rpcss\.exe' <<< "$running" || return 1
+  grep -qE '\\(wineboot|explorer)\.exe' <<< "$running" && return 1
+  "$wine" "$windows/tuplets.exe" 13 4 6 < /dev/null > "$windows/wine-ready.txt" 2> /dev/null &&
+    grep -qx '0:0 3:2 6:3 9:4' "$windows/wine-ready.txt"
+}
+
+deadline=$((SECONDS + 30))
+until wine_ready; do
+  if ((SECONDS >= deadline)); then
+    echo "Wine's services in $WINEPREFIX were not ready after 30 s; its programs running:"
+    prefix_programs
+    exit 1
+  fi
+  sleep 0.1
 done
-sleep 3
-trap '"$wineserver" -k 2>/dev/null' EXIT
 echo "Wine ready after $((SECONDS - started)) s"
 
 failed=()
@@ -57,10 +85,18 @@ else
 fi
 
 echo "== unit tests"
+# A test program that ran no test (a filter, a registration lost) has passed nothing.
 for test in "$windows"/tests/*_test.exe; do
   name=$(basename "$test" .exe)
   if output=$("$wine" "$test" --gtest_brief=1 2>&1); then
-    echo "passed: $name ($(grep -o '[0-9]* tests\? from' <<< "$output" | head -1 | cut -d' ' -f1) tests)"
+    count=$(grep -o '[0-9]* tests\? from' <<< "$output" | head -1 | cut -d' ' -f1)
+    if ((${count:-0} > 0)); then
+      echo "passed: $name ($count tests)"
+    else
+      echo "$output"
+      echo "FAILED: $name ran no test"
+      failed+=("$name")
+    fi
   else
     echo "$output"
     echo "FAILED: $name"

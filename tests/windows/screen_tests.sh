@@ -34,11 +34,23 @@ windows_path() {
   echo "Z:${path//\//\\}"
 }
 
+# Waits until `file` holds a line matching `pattern`, for at most `seconds`; fails when it never
+# does.
 wait_for() {
   local file=$1 pattern=$2 seconds=$3
-  for ((i = 0; i < seconds * 10; i++)); do
+  for ((i = 0; i < seconds * 20; i++)); do
     grep -qE "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.1
+    sleep 0.05
+  done
+  return 1
+}
+
+# The same for the screen of the pane.
+wait_for_pane() {
+  local pattern=$1 seconds=$2
+  for ((i = 0; i < seconds * 20; i++)); do
+    tmux -L "$socket" capture-pane -p | grep -qE "$pattern" && return 0
+    sleep 0.05
   done
   return 1
 }
@@ -74,21 +86,27 @@ program_pid() {
   done | head -1
 }
 
-# Ctrl+C typed into the pane: the terminal's ^C reaches Wine's console, which ends the program.
+# Ctrl+C typed into the pane, at the first question with an answer typed: the terminal's ^C
+# reaches Wine's console, which ends the program.
 ran=$((ran + 1))
 rm -f "$work/pane-done"
 start_pane 60 12 "'$wine' '$program'"
-for ((i = 0; i < 300; i++)); do
-  tmux -L "$socket" capture-pane -p | grep -q 'Rows?' && break
-  sleep 0.1
-done
-tmux -L "$socket" send-keys 12
-sleep 0.5
-tmux -L "$socket" send-keys C-c
-if wait_for "$work/pane-done" pane-done 20; then
+problem=
+if ! wait_for_pane '^Rows\?' 30; then
+  problem="the first question never showed"
+else
+  tmux -L "$socket" send-keys 12
+  if ! wait_for_pane '^Rows\? 12' 10; then
+    problem="the answer typed never showed"
+  else
+    tmux -L "$socket" send-keys C-c
+    wait_for "$work/pane-done" pane-done 20 || problem="the program is still running"
+  fi
+fi
+if [[ -z $problem ]]; then
   echo "passed: ctrl_c_typed_in_the_terminal ($(cat "$work/pane-done"))"
 else
-  echo "FAILED: ctrl_c_typed_in_the_terminal: the program is still running"
+  echo "FAILED: ctrl_c_typed_in_the_terminal: $problem"
   tmux -L "$socket" capture-pane -p
   failures=$((failures + 1))
 fi
