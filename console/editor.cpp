@@ -156,6 +156,10 @@ void move_cursor_by(Console& console, EditState& state, int n) {
     continue_past_bottom_right(console);
     return;
   }
+  // A cell above or below the text area is refused, and the cursor stays where it is. (Row 0 is
+  // no exception: it would put the cursor on the row it is on, on a cell that is not the insertion
+  // point's.)
+  if (state.cursor.row < 1 || state.cursor.row > state.rows) return;
   set_cursor(console, state.cursor.row, state.cursor.column, Visibility::keep);
 }
 
@@ -169,15 +173,21 @@ void ask(Console& console, std::string_view prompt, QuestionSuffix suffix) {
 
 EditState begin_edit(Console& console) {
   // A question that ends in the bottom-right cell leaves its line end owed, with the cursor on that
-  // cell; carried out now, the answer starts on a row of its own instead of over the question's
-  // last character.
-  write_raw(console, {}, Force::yes);
+  // cell. On a screen of one row, carrying it out now would scroll the question away before it is
+  // ever seen: it is carried out at the first key instead.
   EditState state;
+  state.line_end_owed = console.pending_line_end;
   state.was_visible = set_cursor(console, keep_row, keep_column, Visibility::show).was_visible;
   return state;
 }
 
 KeyResult edit_key(Console& console, EditState& state, EditKey key) {
+  const bool carries_line_end = state.line_end_owed;
+  if (carries_line_end) {
+    // The answer starts on a row of its own, not over the question's last character.
+    state.line_end_owed = false;
+    continue_past_bottom_right(console);
+  }
   state.cursor = cursor_position(console);
   const ScreenSize size = screen_size(console);
   state.columns = size.columns;
@@ -186,7 +196,9 @@ KeyResult edit_key(Console& console, EditState& state, EditKey key) {
   assert(edit_state_holds(state, !in_stream_mode(console)));
   const KeyEffect effect = act_on_key(console, state, key);
   set_cursor(console, keep_row, keep_column, Visibility::show);
-  return {.acted = effect != KeyEffect::ignored, .key = key, .bell = effect == KeyEffect::bell};
+  return {.acted = effect != KeyEffect::ignored || carries_line_end,
+          .key = key,
+          .bell = effect == KeyEffect::bell};
 }
 
 std::string finish_edit(Console& console, EditState& state) {

@@ -17,11 +17,16 @@ struct EditState {
   int columns = 0;           // C: columns of the text area, read again at every key
   int rows = 0;              // H: rows of the text area, likewise
   bool was_visible = false;  // the cursor's visibility when the line began, given back at its end
+  // The question ended in the bottom-right cell, its line end owed: it stays in view until the
+  // answer's first key, which carries the line end out and starts the answer on a row of its own.
+  bool line_end_owed = false;
 };
 
 // What one key did.
 struct KeyResult {
-  bool acted = false;  // the key is in the key table; a key outside it changed nothing
+  // The key is in the key table, or it was the first and carried out the question's owed line
+  // end; any other key changed nothing.
+  bool acted = false;
   EditKey key;         // the key, with the row length it used
   bool bell = false;   // the key asks for the bell (Delete with nothing after the insertion point)
 };

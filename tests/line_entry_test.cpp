@@ -230,6 +230,20 @@ INSTANTIATE_TEST_SUITE_P(
                  .after_title = true}),
     [](const testing::TestParamInfo<EditCase>& info) { return info.param.name; });
 
+// A question that fills the only row stays in view while the answer is awaited; the first key
+// starts the answer on a row of its own.
+TEST(LineEditor, AQuestionFillingTheOnlyRowStaysUntilTheFirstKey) {
+  Editor waiting({6, 1});
+  EXPECT_EQ(waiting.ask("Rows", {}), std::nullopt);
+  EXPECT_EQ(waiting.rows(), (Rows{"Rows?"}));
+  EXPECT_EQ(waiting.cursor(), (TextCell{6, 1}));
+
+  Editor answered({6, 1});
+  EXPECT_EQ(answered.ask("Rows", typed("12")), std::nullopt);
+  EXPECT_EQ(answered.rows(), (Rows{"12"}));
+  EXPECT_EQ(answered.cursor(), (TextCell{3, 1}));
+}
+
 TEST(LineEditor, EditsAreReturnedExactly) {
   Editor editor({30, 4});
   const Keys keys = typed("1") + Keys{key_escape} + typed(" 2x") + Keys{key_backspace} +

@@ -156,6 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {40, 10},
                    {keys(std::string(60, '7')), resize({6, 3}), key(key_home), keys("1"),
                     resize({40, 10}), keys("\r")}},
+        // Up at one width, then End, then a screen of one row: the answer's row shows its end,
+        // the cursor after it, as typed there from the start.
+        ResizeCase{"UpAndEndThenOneRow",
+                   {17, 2},
+                   {keys(std::string(50, 'x')), key(key_up), key(key_end), resize({12, 1}),
+                    keys("ZZ")}},
         // Text that ends exactly on the bottom-right cell, at the final size only.
         ResizeCase{"FillingTheBottomRightCell",
                    {10, 4},
