@@ -178,12 +178,21 @@ int move_area_down(ScreenWrite& write, int n) {
   return moved;
 }
 
+// Every row of the buffer scrolled off its top by n rows (n at least its height), blank rows
+// coming in from below: on a terminal the rows go into its scroll-back, as they go one by one.
+void scroll_all_off(ScreenWrite& write, int n) {
+  write.device.scroll_cells({0, n, write.width() - 1, n + write.buffer.row - 1}, {0, 0}, blank,
+                            write.attribute);
+}
+
 // Brings the write position back to the area's bottom row; freed rows are blank.
 void scroll(ScreenWrite& write) {
   int n = write.p.row - write.area.bottom;
   if (write.area_is_window) {
     n -= move_area_down(write, n);
-    if (n >= write.buffer.row) {
+    if (n >= write.buffer.row && write.area.top == 0) {
+      scroll_all_off(write, n);  // the area is the whole buffer, as a terminal's screen is
+    } else if (n >= write.buffer.row) {
       blank_rows(write, write.area.top, write.area.bottom);
     } else if (n > 0) {
       shift_rows_up(write, 0, write.buffer.row - 1, n);

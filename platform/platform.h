@@ -120,7 +120,9 @@ class Device {
 
   // Moves the cells of `source` (clipped to the buffer) so that its top-left cell lands on
   // `destination` (what falls outside the buffer is lost). Cells of `source` that the moved block
-  // does not cover afterwards are set to `fill_byte` in `fill_attribute`.
+  // does not cover afterwards are set to `fill_byte` in `fill_attribute`. Whole rows from wholly
+  // below the buffer are blank rows in the fill: moved up, they scroll every row from the
+  // destination down off the screen (on a terminal, into its scroll-back).
   virtual void scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                             Attribute fill_attribute) = 0;
 

@@ -104,6 +104,16 @@ void fill_cells(ScreenBuffer& buffer, Coord start, int count, unsigned char byte
 std::optional<RowShift> scroll_cells(ScreenBuffer& buffer, Rect source, Coord destination,
                                      unsigned char fill_byte, Attribute fill_attribute) {
   const Coord size = buffer.size;
+  // Whole rows from below the buffer, which count as blank, moved up onto its rows: every row from
+  // the destination down scrolls off, and the rows end blank.
+  const bool whole_rows = source.left <= 0 && source.right >= size.column - 1 &&
+                          destination.column == 0 && source.bottom >= source.top;
+  if (whole_rows && source.top >= size.row && destination.row >= 0 && destination.row < size.row) {
+    const int rows = size.row - destination.row;
+    shift_rows_up(buffer, destination.row, size.row - 1, rows, fill_byte, fill_attribute);
+    assert(holds_together(buffer));
+    return RowShift{destination.row, size.row - 1, rows};
+  }
   const Rect clipped{std::max(source.left, 0), std::max(source.top, 0),
                      std::min(source.right, size.column - 1),
                      std::min(source.bottom, size.row - 1)};

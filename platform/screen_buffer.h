@@ -69,8 +69,10 @@ void fill_cells(ScreenBuffer& buffer, Coord start, int count, unsigned char byte
                 Attribute attribute);
 // Moves the cells of `source` (clipped to the buffer) so that its top-left cell lands on
 // `destination`; what falls outside the buffer is lost, and the cells of the source that the moved
-// block leaves uncovered take the fill. Returns the move as a row shift when it moved full-width
-// rows straight up, for whoever mirrors the buffer; such rows take their soft wraps along.
+// block leaves uncovered take the fill. Whole rows from wholly below the buffer count as blank
+// rows: moved up, they scroll every row from the destination down off the buffer. Returns the
+// move as a row shift when it moved full-width rows straight up, for whoever mirrors the buffer;
+// such rows take their soft wraps along.
 std::optional<RowShift> scroll_cells(ScreenBuffer& buffer, Rect source, Coord destination,
                                      unsigned char fill_byte, Attribute fill_attribute);
 // Moves the cursor and, when it leaves the window, the window with it; false, and nothing moves,

@@ -427,6 +427,21 @@ std::string widths_of(const std::vector<std::string>& windows) {
   return widths;
 }
 
+// On a screen of one row every line end scrolls: each line goes into the terminal's scroll-back,
+// as on a taller screen, and copies from there. (A line longer than the row reaches it cut at the
+// row's end: the terminal's own wrap is not kept on a screen of one row.)
+TEST(CopiedWhole, FromTheScrollBackOfAScreenOfOneRow) {
+  if (!Tmux::installed()) GTEST_SKIP() << "tmux is not installed (.ci/run installs it)";
+  Tmux tmux;
+  ASSERT_TRUE(tmux.start({{"one-row", {30, 1}}}));
+  ASSERT_EQ(tmux.wait_for_lines({"one-row"}, {"Rows?"}, false).size(), 0u);
+  ASSERT_TRUE(tmux.run({Tmux::keys("one-row", "13 Enter 4 Enter 6 Enter")}));
+  const std::vector<std::string> lines = {"Rows? 13", "Notes? 4", "Ticks per row? 6",
+                                          "0:0 3:2 6:3 9:4", "Another? (y/n)"};
+  EXPECT_EQ(tmux.wait_for_lines({"one-row"}, lines, true).size(), 0u)
+      << testing::PrintToString(tmux.joined_lines("one-row", true));
+}
+
 TEST(CopiedWhole, AtEveryWidthFromOneToAHundredAndTwenty) {
   if (!Tmux::installed()) GTEST_SKIP() << "tmux is not installed (.ci/run installs it)";
   Tmux tmux;

@@ -157,6 +157,15 @@ void WindowsConsole::fill_cells(Coord start, int count, unsigned char byte, Attr
 void WindowsConsole::scroll_cells(Rect source, Coord destination, unsigned char fill_byte,
                                   Attribute fill_attribute) {
   if (!screen_) return;
+  // Whole rows from wholly below the buffer are blank rows: the console has none to move, and the
+  // rows from the destination down end blank.
+  const bool whole_rows = source.left <= 0 && source.right >= buffer_size_.column - 1 &&
+                          destination.column == 0 && source.bottom >= source.top;
+  if (whole_rows && source.top >= buffer_size_.row && destination.row >= 0) {
+    batch_fill(cells_, destination, (buffer_size_.row - destination.row) * buffer_size_.column,
+               fill_byte, fill_attribute);
+    return;
+  }
   // The console moves what it holds: cells gathered where a move of part rows takes cells from or
   // to must be there first.
   if (needs_writing_before(cells_, source, destination)) write_gathered_cells();
