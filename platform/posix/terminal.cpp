@@ -44,6 +44,24 @@ termios key_by_key(termios settings, bool may_suspend) {
   return settings;
 }
 
+// What the terminal driver makes of a CR and an LF on their way to standard output's terminal, by
+// its output settings; the bytes go as they are where those cannot be read, and the screen then
+// sends a CR with every line end, which is at worst a byte too many.
+//
+// The settings are read and left as they are. Turning ONLCR off while the program runs would also
+// have each line end arrive once, but the setting is the terminal's: every other program writing to
+// it meanwhile (this one's standard error, the other commands of a pipeline, a job in the
+// background) would get stair-stepped lines; where standard input is not the terminal the program
+// sets nothing on it, and a change made there from the background stops the program (SIGTTOU); and
+// SIGKILL, which no handler sees, would leave the terminal without it. Settings only read leave
+// nothing to put back, however the program ends.
+DriverOutput driver_output() {
+  termios settings{};
+  if (::tcgetattr(STDOUT_FILENO, &settings) != 0 || (settings.c_oflag & OPOST) == 0) return {};
+  return {.line_feed_returns = (settings.c_oflag & ONLCR) != 0,
+          .carriage_return_kept = (settings.c_oflag & (OCRNL | ONOCR)) == 0};
+}
+
 // When the terminal does not tell its size, or says 0 (it does not know it yet).
 constexpr Coord fallback_size{80, 24};
 Coord terminal_size() {
@@ -133,6 +151,7 @@ Start Terminal::start() {
     if (screen) {
       screen_ =
           make_mirrored_screen(terminal_size(), make_glyph_set(locale_is_utf8(), fits_one_cell));
+      screen_->driver = driver_output();
       keep_screen_for_exit(this, [](void* terminal) { static_cast<Terminal*>(terminal)->present(); });
     }
     std::atexit(restore_at_exit);
@@ -167,6 +186,8 @@ void Terminal::take_signals() {
     signals.settings_changed = 1;
   if (screen_) {
     lose_view(*screen_, terminal_size());
+    // The shell may have changed them while the program was stopped.
+    if (continued) screen_->driver = driver_output();
     keep_handing_back_move(std::nullopt);  // until the terminal shows the screen again
     signals.stopped_since_shown = 0;
   }

@@ -6,7 +6,10 @@
 // the program can work out, in one write. A resize is taken up by the console, which takes a new,
 // blank buffer of the new size and writes it again; until then nothing is drawn on the resized
 // terminal. The size is read at start, after SIGWINCH and after the process is continued, never
-// otherwise, and the program hears of it only when it waits.
+// otherwise, and the program hears of it only when it waits. The terminal's output settings are
+// read at start and after the process is continued, and never changed: where its driver sends each
+// line feed as CR LF, the screen's moves to the next row are bare line feeds, so that the terminal
+// gets each CR once (see driver_output() in terminal.cpp).
 //
 // When standard output is not a terminal there is no screen buffer: bytes go out as they are.
 //
