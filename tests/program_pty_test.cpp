@@ -112,6 +112,29 @@ TEST_P(LineEnds, ATypedSessionShowsItsLines) {
   expect_same_settings(settings_of(*session), *options.settings);
 }
 
+// On a terminal that cannot move the cursor the text goes out as it is, but for the CR of its line
+// ends where the driver adds one.
+TEST_P(LineEnds, PlainTextStartsEveryLineInTheFirstColumn) {
+  PtyOptions options = utf8_terminal({60, 12});
+  options.environment.push_back("TERM=dumb");
+  options.input_on_pipe = true;
+  options.settings = users_settings(GetParam());
+  const auto session = PtySession::run_program(options);
+  session->send(typed_input({{13, 4, 6}, {4, 3, 6}}));
+  session->close_input();
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 0);
+  // The title, then each calculation: an empty line, its position line, the question.
+  Rows shown = {title};
+  for (const char* line : {"0:0 3:2 6:3 9:4", "0:0 1:2 2:4"})
+    shown.insert(shown.end(), {"", line, "Another? (y/n)"});
+  shown.resize(12);
+  EXPECT_EQ(trimmed(session->screen()), shown);
+  EXPECT_EQ(session->cursor(), (ScreenCursor{0, 7, true}));
+  EXPECT_EQ(session->received().find("\r\r\n"), std::string::npos)
+      << testing::PrintToString(session->received());
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminal, LineEnds, testing::ValuesIn(output_settings),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -255,6 +278,7 @@ TEST_P(PlainTerminal, GetsPlainTextAndKeepsItsOwnLineEditing) {
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), 0);
   EXPECT_EQ(session->received().find('\x1b'), std::string::npos);
+  EXPECT_EQ(session->received().find("\r\r\n"), std::string::npos);
   EXPECT_EQ(trimmed(session->screen()),
             (std::vector<std::string>{title, "", "Rows? 13", "Notes? 4", "Ticks per row? 6",
                                       "0:0 3:2 6:3 9:4", "Another? (y/n) n", "", "", "", "", ""}));

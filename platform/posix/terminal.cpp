@@ -127,6 +127,7 @@ Start Terminal::start() {
   input_readable_ = open_for_reading(STDIN_FILENO);
   const bool input_terminal = input_readable_ && ::isatty(STDIN_FILENO) == 1;
   const bool keyboard = cursor_moves && input_terminal;
+  plain_terminal_ = !cursor_moves && ::isatty(STDOUT_FILENO) == 1;
   if (!cursor_moves && input_terminal) {
     input_ = Input::edited_lines;
     // After a stop, the shell's lines stand below the question and the terminal has thrown away
@@ -257,7 +258,19 @@ Transfer Terminal::write_stream(const char* bytes, std::size_t count) {
       unfinished_line_.assign(written.substr(line_end + 1));
     }
   }
-  if (const int error = write_all(STDOUT_FILENO, {bytes, count})) {
+  // On a terminal that shows plain text, the text's CR LF line ends reach it once: where the driver
+  // adds a CR to every LF, the text's own is left out. The settings are read at each such write,
+  // which are few (a question, an answer's line end) and may come after a stop.
+  std::string_view out{bytes, count};
+  std::string single_returns;
+  if (plain_terminal_ && out.find("\r\n") != std::string_view::npos &&
+      driver_output().line_feed_returns) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (bytes[i] != '\r' || i + 1 == count || bytes[i + 1] != '\n') single_returns += bytes[i];
+    }
+    out = single_returns;
+  }
+  if (const int error = write_all(STDOUT_FILENO, out)) {
     note_output_error(error);
     return {.stop = Stop::failed, .error = error};
   }

@@ -20,8 +20,9 @@
 // is read as a stream of bytes.
 //
 // A terminal that cannot move the cursor (TERM unset or dumb) is neither: its output is plain bytes
-// and its input the lines it edits and echoes itself, in the settings it has. After a stop, the
-// question being answered is written again.
+// (but for the CR of a line end, left to a driver that adds it) and its input the lines it edits
+// and echoes itself, in the settings it has. After a stop, the question being answered is written
+// again.
 //
 // The terminal's own settings and a visible cursor come back on every way out: exit(), the end of
 // the input, and every signal that ends the process, after which the process ends by that signal.
@@ -100,6 +101,7 @@ class Terminal final : public BufferDevice<MirroredScreen> {
   int output_error_ = 0;                  // see output_error()
 
   Input input_ = Input::stream;  // settled at start()
+  bool plain_terminal_ = false;  // standard output is a terminal that shows plain text
   bool input_readable_ = true;   // standard input is open for reading
   // Typed lines on a terminal that shows plain text: what was written since the last line end is
   // written again after a stop.
