@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/memory_console.h"
@@ -18,6 +19,7 @@
 #include "tests/support/expected_screens.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/terminal_child.h"
+#include "tests/support/terminal_settings.h"
 
 namespace {
 
@@ -270,12 +272,15 @@ class SteppingDevice final : public Device {
   std::function<void()> after_step_;
 };
 
-class SameScreen : public testing::TestWithParam<ScreenCase> {};
+// Each case on a terminal of each output settings: the moves to a row's start and the line feeds
+// that scroll differ with what the terminal driver does to a CR and an LF.
+class SameScreen : public testing::TestWithParam<std::tuple<ScreenCase, OutputSettings>> {};
 
 // After every single operation, not only at the end: a wrong step that a later one happens to
 // cover up would still leave the user looking at a wrong screen for a while.
 TEST_P(SameScreen, AsTheModelAfterEveryOperation) {
-  const ScreenCase& screen_case = GetParam();
+  const ScreenCase& screen_case = std::get<0>(GetParam());
+  const OutputSettings& output = std::get<1>(GetParam());
   MemoryConsole model(screen_case.size);
   std::vector<ScreenShot> expected;
   SteppingDevice stepping_model(
@@ -289,7 +294,8 @@ TEST_P(SameScreen, AsTheModelAfterEveryOperation) {
                                            ChildLink::report();
                                          });
                                          screen_case.operations(stepping);
-                                       }});
+                                       }},
+                                       users_settings(output));
   ASSERT_TRUE(
       session->wait_until([&] { return session->screens_at_reports().size() > expected.size(); }));
   const std::vector<ScreenShot>& seen = session->screens_at_reports();
@@ -301,15 +307,23 @@ TEST_P(SameScreen, AsTheModelAfterEveryOperation) {
   expect_same_screen(*session, model.buffer(), screen_case.unicode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, SameScreen, testing::ValuesIn(screen_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminal, SameScreen,
+                         testing::Combine(testing::ValuesIn(screen_cases),
+                                          testing::ValuesIn(output_settings)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 // Random operations in stages, with the terminal given another size before each stage, down to a
 // single row or a single column, and the buffer renewed at that size as the console does. The
 // terminal shows whatever it kept of the old screen until the new one is written over it in
 // place. Half the stages bring the terminal up to date after every operation, the others only at
-// their end, so that both the step-by-step and the gathered updates are seen.
-TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
+// their end, so that both the step-by-step and the gathered updates are seen. On a terminal of each
+// output settings.
+class SameScreenAcrossResizes : public testing::TestWithParam<OutputSettings> {};
+
+TEST_P(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
   const Coord start{19, 7};
   const Coord sizes[] = {{19, 7}, {1, 1}, {1, 7},  {19, 1}, {8, 3},  {30, 12},
                          {19, 4}, {5, 9}, {19, 7}, {2, 2},  {40, 7}, {19, 7}};
@@ -338,7 +352,11 @@ TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
         link.wait_for_go();
         return 0;
       },
-      PtyOptions::sized(start.column, start.row));
+      [&] {
+        PtyOptions options = PtyOptions::sized(start.column, start.row);
+        options.settings = users_settings(GetParam());
+        return options;
+      }());
   ASSERT_TRUE(session->wait_for_report());
   MemoryConsole model(start);
   for (int stage = 0; stage < stages; ++stage) {
@@ -354,6 +372,9 @@ TEST(SameScreenAcrossResizes, RandomOperationsBetweenResizes) {
     if (testing::Test::HasFailure()) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, SameScreenAcrossResizes, testing::ValuesIn(output_settings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Scrolling the whole screen.
 

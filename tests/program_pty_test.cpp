@@ -39,10 +39,26 @@ TEST(TerminalProgram, StartsOnABlankWindowWithTheTitle) {
   EXPECT_TRUE(session->cursor().visible);
 }
 
-TEST(TerminalProgram, CalculationsScrollIntoTheScrollBack) {
+// A long position line goes out as one run of text, which the terminal wraps itself: it then
+// knows the rows as one line, and selecting it copies it whole.
+TEST(TerminalProgram, AWrappedLineIsSentWhole) {
+  std::string line = position_line(256, 255, 256);
+  line.erase(line.find_last_not_of(' ') + 1);
+  const auto session = run_program_on({80, 24}, typed_input({{256, 255, 256}}));
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_NE(session->received().find(line), std::string::npos);
+}
+
+// --- Line ends, on a terminal of each output settings: the screen is right, and no line end
+// reaches the terminal twice (a CR sent where the terminal driver adds one to the line feed).
+
+class LineEnds : public testing::TestWithParam<OutputSettings> {};
+
+TEST_P(LineEnds, CalculationsScrollIntoTheScrollBack) {
   const Coord size{80, 10};
   const std::vector<Calculation> calculations(6, Calculation{13, 4, 6});
-  const auto session = run_program_on(size, typed_input(calculations));
+  const auto session =
+      run_program_on(size, typed_input(calculations), {}, users_settings(GetParam()));
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), 0);
   const MemoryConsole expected = program_screen(size, calculations);
@@ -59,31 +75,68 @@ TEST(TerminalProgram, CalculationsScrollIntoTheScrollBack) {
   ASSERT_EQ(session->scrollback().size(), rows_written.size() + 1 - 10);
   for (std::size_t row = 0; row < session->scrollback().size(); ++row)
     EXPECT_EQ(session->scrollback()[row], padded(rows_written[row], 80));
+  EXPECT_EQ(session->received().find("\r\r\n"), std::string::npos);
 }
 
-TEST(TerminalProgram, LongPositionLinesWrap) {
+TEST_P(LineEnds, LongPositionLinesWrap) {
   // "0:0 " and 254 tokens, 1659 bytes: 20 rows and a part at 80 columns, 21 full rows at 79; on 23
   // rows the first line ends exactly in the bottom-right cell.
   const std::vector<Calculation> calculations = {{256, 255, 256}, {256, 255, 256}};
   for (const Coord size : {Coord{80, 24}, Coord{79, 24}, Coord{79, 23}}) {
     SCOPED_TRACE(testing::Message() << size.column << "x" << size.row);
-    const auto session = run_program_on(size, typed_input(calculations));
+    const auto session =
+        run_program_on(size, typed_input(calculations), {}, users_settings(GetParam()));
     ASSERT_TRUE(session->wait_for_exit());
     EXPECT_EQ(session->exit_status(), 0);
     const MemoryConsole expected = program_screen(size, calculations);
     expect_same_screen(*session, expected.buffer(), true);
+    EXPECT_EQ(session->received().find("\r\r\n"), std::string::npos);
   }
 }
 
-// A long position line goes out as one run of text, which the terminal wraps itself: it then
-// knows the rows as one line, and selecting it copies it whole.
-TEST(TerminalProgram, AWrappedLineIsSentWhole) {
-  std::string line = position_line(256, 255, 256);
-  line.erase(line.find_last_not_of(' ') + 1);
-  const auto session = run_program_on({80, 24}, typed_input({{256, 255, 256}}));
+// The session of fifteen lines, typed key by key.
+TEST_P(LineEnds, ATypedSessionShowsItsLines) {
+  PtyOptions options = utf8_terminal({80, 25});
+  options.settings = users_settings(GetParam());
+  const auto session = PtySession::run_program(options);
+  ASSERT_TRUE(wait_for_first_question(*session));
+  ASSERT_TRUE(type_slowly(*session, session_keys));
   ASSERT_TRUE(session->wait_for_exit());
-  EXPECT_NE(session->received().find(line), std::string::npos);
+  EXPECT_EQ(session->exit_status(), 0);
+  Rows shown(session_lines.begin(), session_lines.end());
+  shown.resize(25);
+  EXPECT_EQ(trimmed(session->screen()), trimmed(shown));
+  EXPECT_EQ(session->cursor(), (ScreenCursor{0, static_cast<int>(session_lines.size()), true}));
+  EXPECT_EQ(session->received().find("\r\r\n"), std::string::npos)
+      << testing::PrintToString(session->received());
+  expect_same_settings(settings_of(*session), *options.settings);
 }
+
+// On a terminal that cannot move the cursor the text goes out as it is, but for the CR of its line
+// ends where the driver adds one.
+TEST_P(LineEnds, PlainTextStartsEveryLineInTheFirstColumn) {
+  PtyOptions options = utf8_terminal({60, 12});
+  options.environment.push_back("TERM=dumb");
+  options.input_on_pipe = true;
+  options.settings = users_settings(GetParam());
+  const auto session = PtySession::run_program(options);
+  session->send(typed_input({{13, 4, 6}, {4, 3, 6}}));
+  session->close_input();
+  ASSERT_TRUE(session->wait_for_exit());
+  EXPECT_EQ(session->exit_status(), 0);
+  // The title, then each calculation: an empty line, its position line, the question.
+  Rows shown = {title};
+  for (const char* line : {"0:0 3:2 6:3 9:4", "0:0 1:2 2:4"})
+    shown.insert(shown.end(), {"", line, "Another? (y/n)"});
+  shown.resize(12);
+  EXPECT_EQ(trimmed(session->screen()), shown);
+  EXPECT_EQ(session->cursor(), (ScreenCursor{0, 7, true}));
+  EXPECT_EQ(session->received().find("\r\r\n"), std::string::npos)
+      << testing::PrintToString(session->received());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, LineEnds, testing::ValuesIn(output_settings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Typed at the keyboard.
 
@@ -225,6 +278,7 @@ TEST_P(PlainTerminal, GetsPlainTextAndKeepsItsOwnLineEditing) {
   ASSERT_TRUE(session->wait_for_exit());
   EXPECT_EQ(session->exit_status(), 0);
   EXPECT_EQ(session->received().find('\x1b'), std::string::npos);
+  EXPECT_EQ(session->received().find("\r\r\n"), std::string::npos);
   EXPECT_EQ(trimmed(session->screen()),
             (std::vector<std::string>{title, "", "Rows? 13", "Notes? 4", "Ticks per row? 6",
                                       "0:0 3:2 6:3 9:4", "Another? (y/n) n", "", "", "", "", ""}));

@@ -11,8 +11,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "tests/support/expected_screens.h"
 #include "tests/support/program_fixtures.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/terminal_settings.h"
@@ -199,6 +202,47 @@ TEST(Suspend, OnAPlainTerminalTheQuestionIsAskedAgainAfterFg) {
   const std::size_t after_report = received.rfind("\x1b\\");
   ASSERT_NE(after_report, std::string::npos);
   EXPECT_EQ(received.find('\x1b', after_report + 2), std::string::npos);
+}
+
+// Whether the process is stopped.
+bool stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line(std::istreambuf_iterator<char>(stat), {});
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
+}
+
+// The terminal's output settings changed while the program was stopped, its input on a pipe (so
+// that nothing but its screen is on the terminal, whose settings it never sets): once continued,
+// its line ends follow the settings the terminal has then. Raw output needs the CR it did not send
+// before, and the usual settings add the one it sent.
+TEST(Suspend, LineEndsFollowOutputSettingsChangedDuringAStop) {
+  const platform::Coord size{80, 10};
+  const std::vector<Calculation> calculations(6, Calculation{13, 4, 6});
+  const struct {
+    const OutputSettings& before;
+    const OutputSettings& after;
+  } cases[] = {{output_settings[0], output_settings[1]}, {output_settings[1], output_settings[0]}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.before.name) + " to " + c.after.name);
+    PtyOptions options = utf8_terminal(size);
+    options.input_on_pipe = true;
+    options.settings = users_settings(c.before);
+    const auto session = PtySession::run_program(options);
+    ASSERT_TRUE(session->wait_for_text(title));
+    session->signal(SIGSTOP);
+    ASSERT_TRUE(session->wait_until([&] { return stopped(session->pid()); }));
+    const termios after = users_settings(c.after);
+    ASSERT_EQ(::tcsetattr(session->master(), TCSANOW, &after), 0);
+    const std::size_t stop_at = session->received().size();
+    session->signal(SIGCONT);
+    session->send(typed_input(calculations));
+    session->close_input();
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->exit_status(), 0);
+    expect_same_screen(*session, program_screen(size, calculations).buffer(), true);
+    EXPECT_EQ(session->received().find("\r\r\n", stop_at), std::string::npos);
+  }
 }
 
 TEST(Suspend, WithoutJobControlCtrlZIsAnIgnoredKey) {

@@ -13,11 +13,6 @@ namespace {
 // GlyphSet::shown_as of a blank cell: byte 0 shows blank and comes first.
 inline constexpr unsigned char shown_blank = 0;
 
-// What a sequence costs on the line. The terminal driver may turn a line feed into CR LF.
-std::size_t cost(std::string_view bytes) {
-  return bytes.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-}
-
 std::size_t index_of(Coord size, Coord cell) {
   return static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(size.column) +
          static_cast<std::size_t>(cell.column);
@@ -37,6 +32,7 @@ struct Drawing {
   TerminalView& view;
   const ScreenBuffer& model;
   const GlyphSet& glyphs;
+  const DriverOutput& driver;
   // The terminal's rows are as wide as the model's: a row that continues in the model can be one
   // that the terminal wrapped itself.
   bool same_width = false;
@@ -45,6 +41,11 @@ struct Drawing {
   std::string out{};
   bool jumped = false;
 
+  // What a sequence costs on the line, where the driver may turn each line feed into CR LF.
+  std::size_t cost(std::string_view bytes) const {
+    const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    return bytes.size() + (driver.line_feed_returns ? feeds : 0);
+  }
   int width() const { return view.size.column; }
   int height() const { return view.size.row; }
   unsigned char& shown(Coord cell) { return view.cells[index_of(view.size, cell)]; }
@@ -81,7 +82,7 @@ struct Drawing {
 };
 
 Drawing start_drawing(MirroredScreen& screen) {
-  Drawing drawing{screen.view, screen.model, screen.glyphs};
+  Drawing drawing{screen.view, screen.model, screen.glyphs, screen.driver};
   drawing.same_width = screen.model.size.column == screen.view.size.column;
   drawing.settle_row = screen.model.cursor.row;
   return drawing;
@@ -93,6 +94,21 @@ bool flows_on(Coord from, Coord to) {
   return (to.row == from.row && to.column >= from.column) || (to.row > from.row && to.column == 0);
 }
 
+// `bytes` after `out`. Where the driver sends every line feed as CR LF, a CR just before one is
+// left out: the terminal would get it twice, and the second does what the first did.
+void append(const Drawing& drawing, std::string& out, std::string_view bytes) {
+  if (drawing.driver.line_feed_returns && !out.empty() && out.back() == '\r' && !bytes.empty() &&
+      bytes.front() == '\n') {
+    out.pop_back();
+  }
+  out += bytes;
+}
+
+// LF: down a row, from column 0 or, where the driver adds the CR, to column 0 from anywhere.
+void line_feed(const Drawing& drawing, std::string& out) {
+  append(drawing, out, "\n");
+}
+
 // A move within the screen from a known cell that is not waiting to wrap, by relative steps only.
 // Line feeds never leave the bottom row, so they never scroll.
 std::string relative_move(Drawing& drawing, Coord from, Coord to) {
@@ -102,7 +118,7 @@ std::string relative_move(Drawing& drawing, Coord from, Coord to) {
 
   std::string horizontal;
   if (to.column == from.column) {
-  } else if (to.column == 0) {
+  } else if (to.column == 0 && drawing.driver.carriage_return_kept) {
     vt::carriage_return(horizontal);
   } else if (to.column > from.column) {
     vt::move_cursor_right(horizontal, to.column - from.column);
@@ -119,34 +135,40 @@ std::string relative_move(Drawing& drawing, Coord from, Coord to) {
     for (int step = to.column; step < from.column && back_steps.size() < horizontal.size(); ++step)
       vt::backspace(back_steps);
     if (back_steps.size() < horizontal.size()) horizontal = back_steps;
-    std::string from_left;
-    vt::carriage_return(from_left);
-    vt::move_cursor_right(from_left, to.column);
-    if (from_left.size() < horizontal.size()) horizontal = from_left;
+    if (drawing.driver.carriage_return_kept) {
+      std::string from_left;
+      vt::carriage_return(from_left);
+      vt::move_cursor_right(from_left, to.column);
+      if (from_left.size() < horizontal.size()) horizontal = from_left;
+    }
   }
   std::string best = vertical + horizontal;
 
-  // Down to column 0: CR unless there already, then line feeds; not through a row the terminal
-  // joins to the next, which some terminals take a line feed to undo.
+  // Down to column 0 by line feeds, with a CR first unless the cursor is there already or the
+  // driver adds one to each line feed; not through a row the terminal joins to the next, which some
+  // terminals take a line feed to undo.
   const auto joined = [&](int row) { return drawing.wrap(row) == RowWrap::yes; };
   bool through_joined = false;
   for (int row = from.row; row < to.row && !through_joined; ++row)
     through_joined = joined(row);
-  if (to.column == 0 && to.row > from.row && !through_joined) {
+  const bool needs_return = from.column != 0 && !drawing.driver.line_feed_returns;
+  if (to.column == 0 && to.row > from.row && !through_joined &&
+      (!needs_return || drawing.driver.carriage_return_kept)) {
     std::string feeds;
-    if (from.column != 0) vt::carriage_return(feeds);
-    for (int row = from.row; row < to.row && cost(feeds) < cost(best); ++row)
-      vt::line_feed(feeds);
-    if (cost(feeds) < cost(best)) best = feeds;
+    if (needs_return) vt::carriage_return(feeds);
+    for (int row = from.row; row < to.row && drawing.cost(feeds) < drawing.cost(best); ++row)
+      line_feed(drawing, feeds);
+    if (drawing.cost(feeds) < drawing.cost(best)) best = feeds;
   }
   return best;
 }
 
 // Takes the cursor out of a pending wrap to the start of its row. A carriage return does that,
 // except on a terminal one column wide, where some terminals take it for no move at all and keep
-// the wrap pending: there the cursor is put on its cell outright.
+// the wrap pending, and where the driver does not pass it on as it is: there the cursor is put on
+// its cell outright.
 void leave_pending_wrap(Drawing& drawing, Coord row_start, std::string& out) {
-  if (drawing.width() == 1) {
+  if (drawing.width() == 1 || !drawing.driver.carriage_return_kept) {
     vt::move_cursor_to(out, row_start);
   } else {
     vt::carriage_return(out);
@@ -157,7 +179,7 @@ void leave_pending_wrap(Drawing& drawing, Coord row_start, std::string& out) {
 void pay_owed_scroll(Drawing& drawing) {
   TerminalView& view = drawing.view;
   leave_pending_wrap(drawing, {0, drawing.height() - 1}, drawing.out);
-  vt::line_feed(drawing.out);
+  line_feed(drawing, drawing.out);
   view.scroll_owed = false;
   drawing.wrap(drawing.height() - 2) = RowWrap::no;
   view.cursor = TerminalCursor{true, {0, drawing.height() - 1}, false};
@@ -191,7 +213,8 @@ bool wrap_onto(Drawing& drawing, Coord target, MoveFor purpose) {
       (purpose == MoveFor::showing && target.column == 0 && drawing.written_to_end(row));
   std::string otherwise;
   vt::move_cursor_to(otherwise, target);
-  const bool taken = may_join && (purpose == MoveFor::writing || cost(through) < cost(otherwise));
+  const bool taken =
+      may_join && (purpose == MoveFor::writing || drawing.cost(through) < drawing.cost(otherwise));
   if (!taken) return false;
   drawing.out += through;
   drawing.wrap(cursor.at.row) = RowWrap::yes;
@@ -225,10 +248,10 @@ void move_directly(Drawing& drawing, Coord target) {
       from.column = 0;
       leave_pending_wrap(drawing, from, relative);
     }
-    relative += relative_move(drawing, from, target);
-    if (cost(relative) < cost(best)) best = relative;
+    append(drawing, relative, relative_move(drawing, from, target));
+    if (drawing.cost(relative) < drawing.cost(best)) best = relative;
   }
-  drawing.out += best;
+  append(drawing, drawing.out, best);
   cursor = TerminalCursor{true, target, false};
 }
 
@@ -417,7 +440,8 @@ void finish_drawing(Drawing& drawing, bool hide_anyway, std::string& out) {
     vt::hide_cursor(out);
     drawing.view.cursor_shown = false;
   }
-  out += drawing.out;
+  append(drawing, out, drawing.out);
+  assert(!drawing.driver.line_feed_returns || out.find("\r\n") == std::string::npos);
 }
 
 // The whole screen scrolls up by `rows`: line feeds on the bottom row, so that the rows leaving the
@@ -433,11 +457,12 @@ void scroll_view_up(Drawing& drawing, int rows) {
     view.scroll_owed = true;
     view.cursor.at.row = height - 2;
   } else {
-    // From column 0, where the terminal driver's turning a line feed into CR LF changes nothing.
+    // From column 0, where a line feed takes the cursor whether or not the driver adds a CR to it
+    // (and where it does, the CR that took the cursor there goes out with the first).
     if (view.scroll_owed) pay_owed_scroll(drawing);
     move_cursor(drawing, {0, height - 1}, MoveFor::acting);
     for (int row = 0; row < std::min(rows, height); ++row)
-      vt::line_feed(drawing.out);
+      line_feed(drawing, drawing.out);
   }
   const auto row_start = [&](int row) {
     return view.cells.begin() + static_cast<long>(index_of(view.size, {0, row}));
@@ -500,7 +525,7 @@ GlyphSet make_glyph_set(bool unicode, bool (*fits_one_cell)(char32_t)) {
 
 MirroredScreen make_mirrored_screen(Coord size, GlyphSet glyphs) {
   MirroredScreen screen{
-      make_screen_buffer(size), blank_view(size, RowWrap::no), std::move(glyphs), {}, {}};
+      make_screen_buffer(size), blank_view(size, RowWrap::no), std::move(glyphs), {}, {}, {}};
   // What an earlier program left (maybe a scroll region too) is blanked all at once.
   vt::reset_scroll_region(screen.unsent);
   vt::move_cursor_to(screen.unsent, {0, 0});

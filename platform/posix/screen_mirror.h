@@ -66,6 +66,18 @@ struct TerminalView {
   bool scroll_owed = false;
 };
 
+// What the terminal driver makes of the carriage returns and line feeds the mirror sends, by the
+// output settings of its terminal. The defaults send the bytes as they are.
+struct DriverOutput {
+  // Every line feed reaches the terminal as CR LF (OPOST with ONLCR, the usual settings): it goes
+  // to the start of the next row by itself, and a CR sent just before it would arrive twice.
+  bool line_feed_returns = false;
+  // A carriage return reaches the terminal as one. Not so where the driver turns it into a line
+  // feed (OCRNL), or drops it where it counts the cursor in column 0 (ONOCR), a count that escape
+  // sequences throw off: then the cursor goes to a row's start by other moves.
+  bool carriage_return_kept = true;
+};
+
 // Rows of the buffer that may differ from the view, inclusive. Empty when `first` > `last`.
 struct RowSpan {
   int first = 0;
@@ -79,8 +91,9 @@ struct MirroredScreen {
   ScreenBuffer model;
   TerminalView view;
   GlyphSet glyphs;
-  RowSpan changed;     // buffer rows changed since the view was last brought to the model
-  std::string unsent;  // bytes that bring the terminal to the view
+  RowSpan changed;      // buffer rows changed since the view was last brought to the model
+  std::string unsent;   // bytes that bring the terminal to the view
+  DriverOutput driver;  // what becomes of `unsent` on its way
 };
 
 // A blank buffer of `size` on a terminal of that size, which is cleared at the first update.

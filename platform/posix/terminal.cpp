@@ -44,6 +44,24 @@ termios key_by_key(termios settings, bool may_suspend) {
   return settings;
 }
 
+// What the terminal driver makes of a CR and an LF on their way to standard output's terminal, by
+// its output settings; the bytes go as they are where those cannot be read, and the screen then
+// sends a CR with every line end, which is at worst a byte too many.
+//
+// The settings are read and left as they are. Turning ONLCR off while the program runs would also
+// have each line end arrive once, but the setting is the terminal's: every other program writing to
+// it meanwhile (this one's standard error, the other commands of a pipeline, a job in the
+// background) would get stair-stepped lines; where standard input is not the terminal the program
+// sets nothing on it, and a change made there from the background stops the program (SIGTTOU); and
+// SIGKILL, which no handler sees, would leave the terminal without it. Settings only read leave
+// nothing to put back, however the program ends.
+DriverOutput driver_output() {
+  termios settings{};
+  if (::tcgetattr(STDOUT_FILENO, &settings) != 0 || (settings.c_oflag & OPOST) == 0) return {};
+  return {.line_feed_returns = (settings.c_oflag & ONLCR) != 0,
+          .carriage_return_kept = (settings.c_oflag & (OCRNL | ONOCR)) == 0};
+}
+
 // When the terminal does not tell its size, or says 0 (it does not know it yet).
 constexpr Coord fallback_size{80, 24};
 Coord terminal_size() {
@@ -109,6 +127,7 @@ Start Terminal::start() {
   input_readable_ = open_for_reading(STDIN_FILENO);
   const bool input_terminal = input_readable_ && ::isatty(STDIN_FILENO) == 1;
   const bool keyboard = cursor_moves && input_terminal;
+  plain_terminal_ = !cursor_moves && ::isatty(STDOUT_FILENO) == 1;
   if (!cursor_moves && input_terminal) {
     input_ = Input::edited_lines;
     // After a stop, the shell's lines stand below the question and the terminal has thrown away
@@ -133,6 +152,7 @@ Start Terminal::start() {
     if (screen) {
       screen_ =
           make_mirrored_screen(terminal_size(), make_glyph_set(locale_is_utf8(), fits_one_cell));
+      screen_->driver = driver_output();
       keep_screen_for_exit(this, [](void* terminal) { static_cast<Terminal*>(terminal)->present(); });
     }
     std::atexit(restore_at_exit);
@@ -167,6 +187,8 @@ void Terminal::take_signals() {
     signals.settings_changed = 1;
   if (screen_) {
     lose_view(*screen_, terminal_size());
+    // The shell may have changed them while the program was stopped.
+    if (continued) screen_->driver = driver_output();
     keep_handing_back_move(std::nullopt);  // until the terminal shows the screen again
     signals.stopped_since_shown = 0;
   }
@@ -236,7 +258,19 @@ Transfer Terminal::write_stream(const char* bytes, std::size_t count) {
       unfinished_line_.assign(written.substr(line_end + 1));
     }
   }
-  if (const int error = write_all(STDOUT_FILENO, {bytes, count})) {
+  // On a terminal that shows plain text, the text's CR LF line ends reach it once: where the driver
+  // adds a CR to every LF, the text's own is left out. The settings are read at each such write,
+  // which are few (a question, an answer's line end) and may come after a stop.
+  std::string_view out{bytes, count};
+  std::string single_returns;
+  if (plain_terminal_ && out.find("\r\n") != std::string_view::npos &&
+      driver_output().line_feed_returns) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (bytes[i] != '\r' || i + 1 == count || bytes[i + 1] != '\n') single_returns += bytes[i];
+    }
+    out = single_returns;
+  }
+  if (const int error = write_all(STDOUT_FILENO, out)) {
     note_output_error(error);
     return {.stop = Stop::failed, .error = error};
   }

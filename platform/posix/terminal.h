@@ -6,7 +6,10 @@
 // the program can work out, in one write. A resize is taken up by the console, which takes a new,
 // blank buffer of the new size and writes it again; until then nothing is drawn on the resized
 // terminal. The size is read at start, after SIGWINCH and after the process is continued, never
-// otherwise, and the program hears of it only when it waits.
+// otherwise, and the program hears of it only when it waits. The terminal's output settings are
+// read at start and after the process is continued, and never changed: where its driver sends each
+// line feed as CR LF, the screen's moves to the next row are bare line feeds, so that the terminal
+// gets each CR once (see driver_output() in terminal.cpp).
 //
 // When standard output is not a terminal there is no screen buffer: bytes go out as they are.
 //
@@ -17,8 +20,9 @@
 // is read as a stream of bytes.
 //
 // A terminal that cannot move the cursor (TERM unset or dumb) is neither: its output is plain bytes
-// and its input the lines it edits and echoes itself, in the settings it has. After a stop, the
-// question being answered is written again.
+// (but for the CR of a line end, left to a driver that adds it) and its input the lines it edits
+// and echoes itself, in the settings it has. After a stop, the question being answered is written
+// again.
 //
 // The terminal's own settings and a visible cursor come back on every way out: exit(), the end of
 // the input, and every signal that ends the process, after which the process ends by that signal.
@@ -97,6 +101,7 @@ class Terminal final : public BufferDevice<MirroredScreen> {
   int output_error_ = 0;                  // see output_error()
 
   Input input_ = Input::stream;  // settled at start()
+  bool plain_terminal_ = false;  // standard output is a terminal that shows plain text
   bool input_readable_ = true;   // standard input is open for reading
   // Typed lines on a terminal that shows plain text: what was written since the last line end is
   // written again after a stop.

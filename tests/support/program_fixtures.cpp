@@ -57,10 +57,12 @@ PtyOptions utf8_terminal(Coord size) {
 }
 
 std::unique_ptr<PtySession> run_program_on(Coord size, const std::string& input,
-                                           const std::string& earlier_output) {
+                                           const std::string& earlier_output,
+                                           const std::optional<termios>& settings) {
   PtyOptions options = utf8_terminal(size);
   options.input_on_pipe = true;
   options.earlier_output = earlier_output;
+  options.settings = settings;
   auto session = PtySession::run_program(options);
   session->send(input);
   session->close_input();

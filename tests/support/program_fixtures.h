@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,11 @@ platform::MemoryConsole program_screen(platform::Coord size,
                                        const std::vector<Calculation>& calculations);
 // A terminal of `size` for the real program, in a UTF-8 locale.
 PtyOptions utf8_terminal(platform::Coord size);
-// The real program on a terminal of `size`, its input on a pipe that holds `input` and ends.
+// The real program on a terminal of `size` (with `settings`, or the system's defaults), its input
+// on a pipe that holds `input` and ends.
 std::unique_ptr<PtySession> run_program_on(platform::Coord size, const std::string& input,
-                                           const std::string& earlier_output = {});
+                                           const std::string& earlier_output = {},
+                                           const std::optional<termios>& settings = {});
 // Waits until the real program is at its first question, where typing may begin: keys typed before
 // it has taken the terminal would meet the terminal's own line editing. The question shows then;
 // a screen too narrow for "Rows? " on one row shows only the end of it, and there it is enough that

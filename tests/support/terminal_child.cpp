@@ -25,7 +25,10 @@ std::unique_ptr<PtySession> run_terminal_child(const TerminalChild& body, const 
 }
 
 std::unique_ptr<PtySession> run_on_terminal(Coord size, bool unicode,
-                                            const std::vector<Operations>& stages) {
+                                            const std::vector<Operations>& stages,
+                                            const std::optional<termios>& settings) {
+  PtyOptions options = PtyOptions::sized(size.column, size.row);
+  options.settings = settings;
   return run_terminal_child(
       [&](platform::Terminal& terminal, ChildLink& link) {
         for (const Operations& stage : stages) {
@@ -36,7 +39,7 @@ std::unique_ptr<PtySession> run_on_terminal(Coord size, bool unicode,
         link.wait_for_go();
         return 0;
       },
-      PtyOptions::sized(size.column, size.row), unicode);
+      options, unicode);
 }
 
 platform::MemoryConsole run_in_memory(Coord size, const std::vector<Operations>& stages) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tests/support/memory_console.h"
@@ -26,11 +27,13 @@ using TerminalChild = std::function<int(platform::Terminal&, ChildLink&)>;
 std::unique_ptr<PtySession> run_terminal_child(const TerminalChild& body, const PtyOptions& options,
                                                bool unicode = true);
 
-// Runs the stages on a Terminal in a child on a terminal of `size`; after each stage the terminal
-// is brought up to date and the child reports, and at the end it stays until released (or killed
-// with the session), so that nothing else reaches the screen.
+// Runs the stages on a Terminal in a child on a terminal of `size` (with `settings`, or the
+// system's defaults); after each stage the terminal is brought up to date and the child reports,
+// and at the end it stays until released (or killed with the session), so that nothing else
+// reaches the screen.
 std::unique_ptr<PtySession> run_on_terminal(platform::Coord size, bool unicode,
-                                            const std::vector<Operations>& stages);
+                                            const std::vector<Operations>& stages,
+                                            const std::optional<termios>& settings = {});
 // The same stages on a MemoryConsole.
 platform::MemoryConsole run_in_memory(platform::Coord size, const std::vector<Operations>& stages);
 

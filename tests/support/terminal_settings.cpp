@@ -21,6 +21,21 @@ termios users_settings() {
   return settings;
 }
 
+const OutputSettings output_settings[5] = {
+    {"UsualOutput"},
+    {"RawOutput", 0, OPOST},
+    {"LineFeedCountedAsReturn", ONLRET, ONLCR},  // what the driver counts, not what it sends
+    {"CarriageReturnAsLineFeed", OCRNL},
+    {"NoCarriageReturnInColumnZero", ONOCR},
+};
+
+termios users_settings(const OutputSettings& output) {
+  termios settings = users_settings();
+  settings.c_oflag |= output.set;
+  settings.c_oflag &= ~output.cleared;
+  return settings;
+}
+
 void expect_same_settings(const termios& after, const termios& before) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
