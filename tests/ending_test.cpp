@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,48 @@ TEST(ProgramEnding, ClosingTheTerminalEndsTheProgramBySighup) {
   EXPECT_EQ(session->end_signal(), SIGHUP);
 }
 
+// --- A process stuck writing to a terminal that reads nothing for now.
+
+// What /proc says process `pid` is doing: for one asleep in a system call, the call's number and
+// arguments, the same line for as long as it sleeps there; otherwise "running".
+std::string system_call_of(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string line;
+  std::getline(file, line);
+  return line;
+}
+
+bool writes_output(const std::string& system_call) {
+  std::istringstream fields(system_call);
+  std::string number, descriptor;
+  fields >> number >> descriptor;
+  return number == std::to_string(SYS_write) && descriptor == "0x1";
+}
+
+// Waits until process `pid` is stuck writing to its standard output: asleep in one write for
+// `quiet` on end, the terminal full. Just after the write first sleeps, the terminal may still
+// have room for a few bytes for a while. Nothing of the output is taken in meanwhile: a wait of the
+// session would let the process go on. False when it is not stuck within the session's usual time.
+[[nodiscard]] bool wait_until_stuck_writing_output(
+    pid_t pid, std::chrono::milliseconds quiet = std::chrono::milliseconds(50)) {
+  using Clock = std::chrono::steady_clock;
+  const auto give_up = Clock::now() + PtySession::default_timeout;
+  std::string asleep_in;
+  auto since = Clock::now();
+  for (;;) {
+    const std::string now = system_call_of(pid);
+    const auto at = Clock::now();
+    if (!writes_output(now) || now != asleep_in) {
+      asleep_in = now;
+      since = at;
+    } else if (at - since >= quiet) {
+      return true;
+    }
+    if (at > give_up) return false;
+    ::usleep(1000);
+  }
+}
+
 // A terminal that has stopped reading (a stalled link, a paused pane): the program is stuck
 // writing to it when SIGTERM comes, and must still end at once, its settings put back.
 TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
@@ -304,19 +348,9 @@ TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
       },
       options);
   ASSERT_TRUE(session->wait_for_report());
-  // The terminal reads nothing from here on, until the child has ended: wait until the child is
-  // blocked writing.
-  const auto child_state = [&] {
-    std::ifstream stat("/proc/" + std::to_string(session->pid()) + "/stat");
-    std::string pid, name, state;
-    stat >> pid >> name >> state;
-    return state;
-  };
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (child_state() != "S" && std::chrono::steady_clock::now() < give_up)
-    ::usleep(10000);
-  ::usleep(100000);
-  ASSERT_EQ(child_state(), "S") << "the child should be blocked on the full terminal";
+  // The terminal reads nothing from here on, until the child has ended.
+  ASSERT_TRUE(wait_until_stuck_writing_output(session->pid()))
+      << "the child should be blocked on the full terminal";
 
   const auto signalled = std::chrono::steady_clock::now();
   ::kill(session->pid(), SIGTERM);
@@ -330,6 +364,9 @@ TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   expect_same_settings(settings_of(*session), *options.settings);
+  // The terminal reads again, and the cursor it was left with shows.
+  session->settle();
+  EXPECT_TRUE(session->cursor().visible);
 }
 
 }  // namespace
