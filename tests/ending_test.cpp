@@ -369,4 +369,64 @@ TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
   EXPECT_TRUE(session->cursor().visible);
 }
 
+// --- A signal while the real program is stuck writing the echo of a paste.
+
+struct EndingSignal {
+  const char* name;
+  int number;
+};
+
+void PrintTo(const EndingSignal& ending, std::ostream* out) {
+  *out << ending.name;
+}
+
+// Sent from outside: a typed Ctrl+C would wait behind the pasted keys the program has not read.
+const EndingSignal signals_while_echoing[] = {
+    {"Terminate", SIGTERM},
+    {"Interrupt", SIGINT},
+    {"HangUp", SIGHUP},
+    {"Quit", SIGQUIT},
+};
+
+class ProgramEndingWhileEchoing : public testing::TestWithParam<EndingSignal> {};
+
+// A paste into the start of a long answer that ends on the bottom row: every key pasted moves the
+// tail on, and every row the answer grows by scrolls the screen, far more output than the terminal
+// holds while it does not read. The signal comes while the program sleeps in the middle of writing
+// it; whatever it had written last, the cursor must come back shown, after the answer.
+TEST_P(ProgramEndingWhileEchoing, ShowsTheCursorAfterTheText) {
+  const EndingSignal& ending = GetParam();
+  const Coord size{80, 24};
+  // "Rows? " and the answer fill rows 2 to 23, the last of them in part.
+  const std::string answer(size.column * (size.row - 2) - 6 - size.column / 2, '1');
+  const std::string paste(20000, '2');
+  // Where the write is cut differs from run to run: a few runs meet more of the places.
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    PtyOptions options = utf8_terminal(size);
+    options.settings = users_settings();
+    const auto session = PtySession::run_program(options);
+    ASSERT_TRUE(session->wait_for_text("Rows? "));
+    session->send(answer + "\x1b[H");  // Home
+    ASSERT_TRUE(session->wait_until([&] {
+      return session->row_text(size.row - 1).find(std::string(size.column / 2, '1')) == 0 &&
+             Coord{session->cursor().column, session->cursor().row} == Coord{6, 2};
+    }));
+    // send() takes output in only while the terminal's input is full; from its return on, nothing
+    // reads the output.
+    session->send(paste);
+    ASSERT_TRUE(wait_until_stuck_writing_output(session->pid()));
+
+    session->signal(ending.number);
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->end_signal(), ending.number);
+    expect_terminal_given_back(*session, *options.settings);
+    EXPECT_EQ(session->cursor().row, size.row - 1) << "after the answer, on the bottom row";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndingWhileEchoing,
+                         testing::ValuesIn(signals_while_echoing),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
