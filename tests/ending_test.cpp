@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -316,6 +317,48 @@ TEST(ProgramEnding, ClosingTheTerminalEndsTheProgramBySighup) {
   EXPECT_EQ(session->end_signal(), SIGHUP);
 }
 
+// --- A process stuck writing to a terminal that reads nothing for now.
+
+// What /proc says process `pid` is doing: for one asleep in a system call, the call's number and
+// arguments, the same line for as long as it sleeps there; otherwise "running".
+std::string system_call_of(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string line;
+  std::getline(file, line);
+  return line;
+}
+
+bool writes_output(const std::string& system_call) {
+  std::istringstream fields(system_call);
+  std::string number, descriptor;
+  fields >> number >> descriptor;
+  return number == std::to_string(SYS_write) && descriptor == "0x1";
+}
+
+// Waits until process `pid` is stuck writing to its standard output: asleep in one write for
+// `quiet` on end, the terminal full. Just after the write first sleeps, the terminal may still
+// have room for a few bytes for a while. Nothing of the output is taken in meanwhile: a wait of the
+// session would let the process go on. False when it is not stuck within the session's usual time.
+[[nodiscard]] bool wait_until_stuck_writing_output(
+    pid_t pid, std::chrono::milliseconds quiet = std::chrono::milliseconds(50)) {
+  using Clock = std::chrono::steady_clock;
+  const auto give_up = Clock::now() + PtySession::default_timeout;
+  std::string asleep_in;
+  auto since = Clock::now();
+  for (;;) {
+    const std::string now = system_call_of(pid);
+    const auto at = Clock::now();
+    if (!writes_output(now) || now != asleep_in) {
+      asleep_in = now;
+      since = at;
+    } else if (at - since >= quiet) {
+      return true;
+    }
+    if (at > give_up) return false;
+    ::usleep(1000);
+  }
+}
+
 // A terminal that has stopped reading (a stalled link, a paused pane): the program is stuck
 // writing to it when SIGTERM comes, and must still end at once, its settings put back.
 TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
@@ -339,24 +382,9 @@ TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
   // output without end.
   ASSERT_TRUE(session->wait_for_report());
   session->go();
-  // The terminal reads nothing from here on, until the child has ended: wait until the child is
-  // blocked writing, asleep with its output waiting to be read. It has written nothing else since
-  // the report, and it sleeps nowhere else once it writes.
-  const auto child_state = [&] {
-    std::ifstream stat("/proc/" + std::to_string(session->pid()) + "/stat");
-    std::string pid, name, state;
-    stat >> pid >> name >> state;
-    return state;
-  };
-  const auto blocked = [&] {
-    int unread = 0;
-    return ::ioctl(session->master(), FIONREAD, &unread) == 0 && unread > 0 &&
-           child_state() == "S";
-  };
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!blocked() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(blocked()) << "the child should be blocked on the full terminal";
+  // The terminal reads nothing from here on, until the child has ended.
+  ASSERT_TRUE(wait_until_stuck_writing_output(session->pid()))
+      << "the child should be blocked on the full terminal";
 
   // Its end, waited for on a descriptor of its own: the session's waits would read the terminal.
   const int child = static_cast<int>(::syscall(SYS_pidfd_open, session->pid(), 0));
@@ -371,6 +399,69 @@ TEST(TerminalEnding, AStalledTerminalStillLetsASignalEndTheProgram) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   expect_same_settings(settings_of(*session), *options.settings);
+  // The terminal reads again, and the cursor it was left with shows.
+  session->pump();
+  EXPECT_TRUE(session->cursor().visible);
 }
+
+// --- A signal while the real program is stuck writing the echo of a paste.
+
+struct EndingSignal {
+  const char* name;
+  int number;
+};
+
+void PrintTo(const EndingSignal& ending, std::ostream* out) {
+  *out << ending.name;
+}
+
+// Sent from outside: a typed Ctrl+C would wait behind the pasted keys the program has not read.
+const EndingSignal signals_while_echoing[] = {
+    {"Terminate", SIGTERM},
+    {"Interrupt", SIGINT},
+    {"HangUp", SIGHUP},
+    {"Quit", SIGQUIT},
+};
+
+class ProgramEndingWhileEchoing : public testing::TestWithParam<EndingSignal> {};
+
+// A paste into the start of a long answer that ends on the bottom row: every key pasted moves the
+// tail on, and every row the answer grows by scrolls the screen, far more output than the terminal
+// holds while it does not read. The signal comes while the program sleeps in the middle of writing
+// it; whatever it had written last, the cursor must come back shown, after the answer.
+TEST_P(ProgramEndingWhileEchoing, ShowsTheCursorAfterTheText) {
+  const EndingSignal& ending = GetParam();
+  const Coord size{80, 24};
+  // "Rows? " and the answer fill rows 2 to 23, the last of them in part.
+  const std::string answer(size.column * (size.row - 2) - 6 - size.column / 2, '1');
+  const std::string paste(20000, '2');
+  // Where the write is cut differs from run to run: a few runs meet more of the places.
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    PtyOptions options = utf8_terminal(size);
+    options.settings = users_settings();
+    const auto session = PtySession::run_program(options);
+    ASSERT_TRUE(session->wait_for_text("Rows? "));
+    session->send(answer + "\x1b[H");  // Home
+    ASSERT_TRUE(session->wait_until([&] {
+      return session->row_text(size.row - 1).find(std::string(size.column / 2, '1')) == 0 &&
+             Coord{session->cursor().column, session->cursor().row} == Coord{6, 2};
+    }));
+    // send() takes output in only while the terminal's input is full; from its return on, nothing
+    // reads the output.
+    session->send(paste);
+    ASSERT_TRUE(wait_until_stuck_writing_output(session->pid()));
+
+    session->signal(ending.number);
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->end_signal(), ending.number);
+    expect_terminal_given_back(*session, *options.settings);
+    EXPECT_EQ(session->cursor().row, size.row - 1) << "after the answer, on the bottom row";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndingWhileEchoing,
+                         testing::ValuesIn(signals_while_echoing),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

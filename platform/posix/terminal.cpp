@@ -112,7 +112,7 @@ bool set_keyboard(const termios& settings) {
 // Whatever start() did, or did not do, is undone.
 Terminal::~Terminal() {
   present();
-  restore_terminal();
+  restore_terminal(WhenFull::wait);
   signals.settings_changed = 0;
   signals.cursor_maybe_hidden = 0;
   keep_handing_back_move(std::nullopt);
@@ -207,7 +207,10 @@ void Terminal::send_unsent() {
     signals.cursor_maybe_hidden = 1;
   // Before the write: a key that ends the program may come the moment the screen is seen.
   keep_handing_back_move(cursor_for_handing_back(screen_->view));
-  if (const int error = write_all(STDOUT_FILENO, screen_->unsent)) {
+  signals.writing = 1;
+  const int error = write_all(STDOUT_FILENO, screen_->unsent);
+  signals.writing = 0;
+  if (error != 0) {
     note_output_error(error);
     return;
   }

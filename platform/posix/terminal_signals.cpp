@@ -1,14 +1,16 @@
 #include "platform/posix/terminal_signals.h"
 
-#include <poll.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "platform/posix/vt.h"
+#include "platform/stream_io.h"
 
 namespace platform {
 
@@ -25,23 +27,62 @@ void keep_handing_back_move(std::optional<Coord> target) {
   signals.handing_back_slot = next;
 }
 
-// Never blocks: a terminal that reads nothing (a stalled link, a paused
-// pane) must not keep the process from ending. The settings come first; the cursor is moved below
-// the text and shown only when the terminal takes the bytes at once.
-void restore_terminal() {
+namespace {
+
+// One write of `size` bytes, again if a signal interrupts it: whether the terminal took them all.
+bool write_once(const char* bytes, std::size_t size) {
+  ssize_t written = 0;
+  do {
+    written = ::write(STDOUT_FILENO, bytes, size);
+  } while (written < 0 && errno == EINTR);
+  return written == static_cast<ssize_t>(size);
+}
+
+// Sends `bytes` (a CAN, then the rest) without ever waiting. Standard output is made non-blocking
+// for the while: fcntl() is async-signal-safe, and the flags are put back before this returns, as
+// the open file is shared with the shell. The CAN goes first only when `cut`: the program's own
+// write may have stopped inside a sequence. When the terminal does not take all of the bytes at
+// once (it reads slowly, or not at all), what it has not taken is dropped, the end of the
+// program's last screen update with it, and the bytes go again into the room that makes, always
+// with the CAN: the terminal may have read up to any point of what was dropped.
+void send_without_waiting(const char* bytes, std::size_t size, bool cut) {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return;
+  const bool blocking = (flags & O_NONBLOCK) == 0;
+  if (blocking && ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  if (!write_once(cut ? bytes : bytes + 1, cut ? size : size - 1)) {
+    ::tcflush(STDOUT_FILENO, TCOFLUSH);
+    write_once(bytes, size);
+  }
+  if (blocking) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
+}  // namespace
+
+// The settings come first; then the cursor is moved below the text and shown.
+void restore_terminal(WhenFull when_full) {
   if (signals.settings_changed != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &signals.own_settings);
   static constexpr SignalRecord::CursorMove no_move{};
   const SignalRecord::CursorMove& move =
       signals.stopped_since_shown != 0 ? no_move : signals.handing_back[signals.handing_back_slot];
-  if (signals.cursor_maybe_hidden == 0 && move.size == 0) return;
-  pollfd output{STDOUT_FILENO, POLLOUT, 0};
-  if (::poll(&output, 1, 0) != 1 || (output.revents & POLLOUT) == 0) return;
-  if (move.size != 0) {
-    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, move.bytes, move.size);
+  const bool show = signals.cursor_maybe_hidden != 0;
+  if (!show && move.size == 0) return;
+  // CAN, the move, the show; no strings here, whose memory a handler may not take.
+  char bytes[1 + sizeof move.bytes + sizeof vt::show_cursor_bytes];
+  std::size_t size = 0;
+  bytes[size++] = vt::cancel_sequence_bytes[0];
+  for (std::size_t i = 0; i < move.size; ++i)
+    bytes[size++] = move.bytes[i];
+  if (show) {
+    for (std::size_t i = 0; i + 1 < sizeof vt::show_cursor_bytes; ++i)
+      bytes[size++] = vt::show_cursor_bytes[i];
   }
-  if (signals.cursor_maybe_hidden != 0) {
-    [[maybe_unused]] const ssize_t written =
-        ::write(STDOUT_FILENO, vt::show_cursor_bytes, sizeof vt::show_cursor_bytes - 1);
+  const bool cut = signals.writing != 0;
+  if (when_full == WhenFull::drop) {
+    send_without_waiting(bytes, size, cut);
+  } else {
+    [[maybe_unused]] const int error = write_all(
+        STDOUT_FILENO, cut ? std::string_view{bytes, size} : std::string_view{bytes + 1, size - 1});
   }
 }
 
@@ -54,7 +95,7 @@ void keep_screen_for_exit(void* showing, void (*show_screen)(void*)) {
 void restore_at_exit() {
   if (signals.showing != nullptr && signals.show_screen != nullptr)
     signals.show_screen(signals.showing);
-  restore_terminal();
+  restore_terminal(WhenFull::wait);
 }
 
 void note_continue(int) {
@@ -85,7 +126,7 @@ constexpr int waking_signals[] = {SIGWINCH, SIGCONT, SIGTSTP};
 // shell sees the usual status. The signal stays blocked while this runs, so the raised one is
 // delivered as soon as it returns; a fault (SEGV, BUS, FPE, ILL) happens again and ends it too.
 void end_by_signal(int number) {
-  restore_terminal();
+  restore_terminal(WhenFull::drop);
   ::signal(number, SIG_DFL);
   ::raise(number);
 }
@@ -94,7 +135,7 @@ void end_by_signal(int number) {
 // continued, the terminal takes the key-by-key settings and the screen again (take_signals()).
 void stop_for_a_while(int) {
   const int saved_errno = errno;
-  restore_terminal();
+  restore_terminal(WhenFull::drop);
   signals.stopped_since_shown = 1;
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;

@@ -21,6 +21,8 @@ struct SignalRecord {
   termios own_settings{};                              // the terminal's own, as start() found them
   volatile std::sig_atomic_t settings_changed = 0;     // the terminal has the key-by-key ones
   volatile std::sig_atomic_t cursor_maybe_hidden = 0;  // a hide may be the last the terminal got
+  // A write to the terminal is under way: a signal may cut it off in the middle of a sequence.
+  volatile std::sig_atomic_t writing = 0;
   // The terminal has been resized since the screen was last checked. A size that changed and
   // changed back is still a resize: the terminal may have cut or moved what it showed.
   volatile std::sig_atomic_t resized = 0;
@@ -51,8 +53,18 @@ void keep_screen_for_exit(void* showing, void (*show_screen)(void*));
 // Keeps the move that hands the terminal back below the program's text for `target`, or no move.
 void keep_handing_back_move(std::optional<Coord> target);
 
-// Puts back the terminal's own settings and a visible cursor below the text; async-signal-safe.
-void restore_terminal();
+// What restore_terminal() does when the terminal does not take its bytes at once.
+enum class WhenFull {
+  // Waits until it does: at exit, where what the program wrote last is shown whole first.
+  wait,
+  // Drops what the terminal has not taken yet and sends the bytes in its place: in a signal
+  // handler, which must end the process even when the terminal never reads again.
+  drop,
+};
+
+// Puts back the terminal's own settings and a visible cursor below the text. With `drop`, it is
+// async-signal-safe and never waits.
+void restore_terminal(WhenFull when_full);
 
 // At exit: the terminal's screen finished, then put back.
 void restore_at_exit();

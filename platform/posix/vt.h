@@ -46,6 +46,11 @@ inline constexpr char show_cursor_bytes[] = "\x1b[?25h";
 void hide_cursor(std::string& out);
 inline constexpr char hide_cursor_bytes[] = "\x1b[?25l";
 
+// CAN: ends the escape or control sequence the terminal is in the middle of, which then does
+// nothing; between sequences CAN does nothing at all. For a signal handler, whose bytes may follow
+// a write cut off half-way through a sequence.
+inline constexpr char cancel_sequence_bytes[] = "\x18";
+
 // DECSTBM without parameters: the whole screen scrolls, whatever scroll region an earlier program
 // left; the cursor goes to the top-left cell.
 void reset_scroll_region(std::string& out);
