@@ -241,7 +241,9 @@ TEST(Suspend, LineEndsFollowOutputSettingsChangedDuringAStop) {
     ASSERT_TRUE(session->wait_for_exit());
     EXPECT_EQ(session->exit_status(), 0);
     expect_same_screen(*session, program_screen(size, calculations).buffer(), true);
-    EXPECT_EQ(session->received().find("\r\r\n", stop_at), std::string::npos);
+    EXPECT_EQ(session->received().find("\r\r\n", stop_at), std::string::npos)
+        << testing::PrintToString(session->received().substr(0, stop_at)) << " || "
+        << testing::PrintToString(session->received().substr(stop_at));
   }
 }
 

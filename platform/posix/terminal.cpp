@@ -178,6 +178,17 @@ bool Terminal::start_keyboard(bool may_suspend) {
 }
 
 void Terminal::take_signals() {
+  // The waking signals get in while the program waits; one that came while it was busy, or when
+  // the wait ended for input that came with it (pselect then keeps the signal out), is let in now,
+  // so that its note is acted on before anything more is shown.
+  sigset_t pending;
+  if (::sigpending(&pending) == 0 && (sigismember(&pending, SIGWINCH) == 1 ||
+                                      sigismember(&pending, SIGCONT) == 1 ||
+                                      sigismember(&pending, SIGTSTP) == 1)) {
+    sigset_t busy;
+    ::sigprocmask(SIG_SETMASK, &waiting_mask_, &busy);
+    ::sigprocmask(SIG_SETMASK, &busy, nullptr);
+  }
   const bool continued = signals.continued != 0;
   const bool resized = signals.resized != 0;
   if (!continued && !resized) return;
@@ -281,6 +292,9 @@ Transfer Terminal::write_stream(const char* bytes, std::size_t count) {
 }
 
 int Terminal::finish() {
+  // A stop or a resize since the last wait: the terminal may show anything, and may have other
+  // settings for line ends, which the last screen must follow too.
+  take_signals();
   present();
   return output_error_;
 }
