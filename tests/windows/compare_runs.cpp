@@ -117,6 +117,8 @@ bool all_utf8(const std::vector<std::string>& arguments) {
   return true;
 }
 
+int started_again = 0;  // Windows runs made once more after Wine wrote nothing (see compare())
+
 // --help names each system's own keys and documentation: Windows has no end-of-input key, and its
 // zip holds README.txt, not a manual page. Those lines (the sentence on how the input ends and the
 // line "See ...") are taken out of both; everything else of the help is compared byte for byte.
@@ -173,7 +175,15 @@ void compare(Group group, const Case& run) {
   if (!is_ascii(run.options.arguments)) windows.environment.push_back("LC_ALL=C.UTF-8");
 
   const RunResult posix = run_tuplets(run.input, run.options);
-  const RunResult other = run_tuplets(windows_input, windows);
+  RunResult other = run_tuplets(windows_input, windows);
+  // Wine, loaded by other work, now and then fails to start a program at all, with status 1 and no
+  // byte written; that run is made once more, and counted. A program that writes nothing twice is
+  // compared as it is.
+  if (other.output.empty() && other.errors.empty() &&
+      !(posix.output.empty() && posix.errors.empty())) {
+    ++started_again;
+    other = run_tuplets(windows_input, windows);
+  }
   const std::string posix_output = without_platform_lines(posix.output);
   const std::string other_output = without_platform_lines(other.output);
   if (posix_output != posix.output) ++help_runs;
@@ -402,6 +412,8 @@ int main(int argc, char** argv) {
             << " (arguments not UTF-8: Windows holds a command line as characters, so bytes that "
                "spell none cannot reach a Windows program unchanged)\n"
             << "of them, " << help_runs
-            << " --help, compared but for its lines on the end-of-input key and the manual\n";
+            << " --help, compared but for its lines on the end-of-input key and the manual\n"
+            << "Windows runs made once more after Wine wrote nothing at all: " << started_again
+            << "\n";
   return status;
 }
