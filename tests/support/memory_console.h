@@ -99,9 +99,6 @@ class MemoryConsole final : public BufferDevice<ScreenBuffer> {
   Transfer read_keys(KeyCode* into, int room) override;
   Transfer read_stream(char* into, std::size_t room) override;
 
-  // Whether the keys typed are all read, the last resize among them taken.
-  bool keys_all_read() const { return keys_.empty(); }
-
  private:
   MemoryConsole() = default;
   ScreenBuffer* kept_screen() override;
